@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/buildstamp.h"
+#include "app/roles.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QTimer;
+
+namespace tabel {
+
+class JournalWindow;
+
+// Asks for the role word, switches off what the role may not use and
+// opens the journal. The program's main window: closing it ends the run.
+class LoginWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    LoginWindow(JournalWindow &journal, Session &session, QWidget *parent = nullptr);
+
+    void setVersionCheck(std::function<void()> check) { m_versionCheck = std::move(check); }
+    QTimer *terminationTimer() const { return m_termination; }
+    QLineEdit *wordField() const { return m_word; }
+
+    // Tries the typed word; true when it logged in (the journal has then
+    // been shown and closed again).
+    bool login();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    JournalWindow &m_journal;
+    Session &m_session;
+    QLineEdit *m_word = nullptr;
+    QTimer *m_termination = nullptr;
+    std::function<void()> m_versionCheck;
+};
+
+} // namespace tabel

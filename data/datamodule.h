@@ -1,0 +1,93 @@
+#pragma once
+
+#include "data/notifier.h"
+#include "data/resultset.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace tabel {
+
+// The shared data module: the one database connection, the named queries
+// several windows share and the scratch statements whose text every user
+// replaces. Every failure is thrown as DbError.
+class DataModule : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataModule(const QString &connectionName = QStringLiteral("tabel"),
+                        QObject *parent = nullptr);
+    ~DataModule() override;
+
+    // Opens the connection; the session reads bare dates day first.
+    void open(const QString &connectionString);
+    void close();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+
+    // Statement primitives; `name` identifies the statement in traces.
+    RowSet select(const QString &name, const QString &sql, const Params &params = {});
+    int execute(const QString &name, const QString &sql, const Params &params = {});
+
+    // Scratch statements.
+    RowSet control(const QString &sql) { return select(QStringLiteral("Control"), sql); }
+    int delSmena(const QString &sql) { return execute(QStringLiteral("DelSmena"), sql); }
+    int hTabelIns(const QString &sql) { return execute(QStringLiteral("H_Tabel_ins"), sql); }
+    int sqlExec(const QString &sql) { return execute(QStringLiteral("SQL_exec"), sql); }
+    int operIns(const QString &sql) { return execute(QStringLiteral("Oper_ins"), sql); }
+    int operEd(const QString &sql) { return execute(QStringLiteral("Oper_ed"), sql); }
+    int operDel(int id);
+
+    // Named queries.
+    ResultSet &workers() { return *m_workers; }
+    ResultSet &izdel() { return *m_izdel; }
+    ResultSet &oper() { return *m_oper; }
+    ResultSet &vidOper() { return *m_vidOper; }
+    // Any shift outside 1..4 counts as 1.
+    ResultSet &smena(int shift);
+    // Shifts 1..3.
+    ResultSet &hTabel(int shift);
+    ResultSet *query(const QString &name);
+
+    // Runs a query returning one row with the column cnt. When cnt > 0 the
+    // message is shown as a refusal and true ("found") is returned.
+    bool duplicateFound(const QString &countSql, const QString &message = QString());
+
+    // Working decimal separator, loaded from the version record.
+    QString separator() const { return m_separator; }
+    void setSeparator(const QString &s) { m_separator = s; }
+    QString rewriteSeparator(const QString &number) const;
+
+    void setNotifier(Notifier *n) { m_notifier = n ? n : &m_silent; }
+    Notifier &notifier() const { return *m_notifier; }
+
+    // Every statement sent, by name and text; tests and diagnostics only.
+    using Trace = std::function<void(const QString &name, const QString &sql)>;
+    void setTrace(Trace trace) { m_trace = std::move(trace); }
+
+    // Transaction bookkeeping; use the Transaction class, not these.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+private:
+    QSqlDatabase db() const;
+    [[noreturn]] void fail(const QString &text, const QString &sql) const;
+
+    QString m_connectionName;
+    QString m_separator;
+    std::unique_ptr<ResultSet> m_workers, m_izdel, m_oper, m_vidOper;
+    std::array<std::unique_ptr<ResultSet>, 4> m_smena;
+    std::array<std::unique_ptr<ResultSet>, 3> m_hTabel;
+    SilentNotifier m_silent;
+    Notifier *m_notifier = &m_silent;
+    Trace m_trace;
+    int m_txDepth = 0;
+    bool m_txDoomed = false;
+};
+
+} // namespace tabel
