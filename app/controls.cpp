@@ -1,0 +1,71 @@
+#include "app/controls.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+
+namespace tabel {
+
+namespace {
+
+// Tab and Backtab move the focus on, as in any other field.
+class LeaveOnTab : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            auto *w = static_cast<QWidget *>(watched);
+            if (key == Qt::Key_Tab && !(static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier))
+                return focusNext(w, true);
+            if (key == Qt::Key_Backtab)
+                return focusNext(w, false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool focusNext(QWidget *from, bool forward)
+    {
+        QWidget *w = from->window();
+        QWidget *next = forward ? from->nextInFocusChain() : from->previousInFocusChain();
+        while (next && next != from
+               && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(w) || !next->isEnabled()
+                   || next->focusProxy() == from || from->isAncestorOf(next)))
+            next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (next && next != from)
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+};
+
+} // namespace
+
+void setUpDatePicker(QDateEdit *picker)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    picker->setLocale(russian);
+    picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    picker->setCalendarPopup(true);
+    picker->calendarWidget()->setLocale(russian);
+    picker->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+    picker->installEventFilter(new LeaveOnTab(picker));
+}
+
+void setUpChoiceList(QComboBox *box, int visibleRows)
+{
+    box->setMaxVisibleItems(visibleRows);
+    // Without this some styles open the list as tall as the screen.
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(32);
+    box->view()->setTextElideMode(Qt::ElideRight);
+}
+
+} // namespace tabel
