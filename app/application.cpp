@@ -2,6 +2,7 @@
 
 #include "app/errordisplay.h"
 #include "data/dberror.h"
+#include "data/serverlink.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -43,6 +44,13 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     auto *qt = new QTranslator(this);
     if (qt->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qt);
+    // A statement that keeps the user waiting shows the hourglass.
+    ServerLink::setBusyIndicator([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -15,6 +15,13 @@ QString connectionString(const QString &database, const QString &server)
         .arg(database, server);
 }
 
+QString connectionString(const QString &database, const QString &server, int port)
+{
+    QString text = connectionString(database, server);
+    text.replace(QLatin1String(";PORT=5432;"), QStringLiteral(";PORT=%1;").arg(port));
+    return text;
+}
+
 QString connectionStringFromArguments(const QStringList &arguments)
 {
     if (arguments.size() >= 2 && !arguments.at(1).isEmpty())

@@ -9,6 +9,8 @@ inline constexpr const char *defaultDatabase = "factorydb";
 inline constexpr const char *defaultServer = "127.0.0.1";
 
 QString connectionString(const QString &database, const QString &server);
+// The same on another port than the server's usual one (a proxy, a tunnel).
+QString connectionString(const QString &database, const QString &server, int port);
 // From the command-line arguments (program name excluded): the database
 // and server are taken only when a non-empty server is given; otherwise the
 // built-in default is used and the database argument is ignored.

@@ -70,7 +70,8 @@ bool Startup::showLogin(const QStringList &given)
     m_dm = std::make_unique<DataModule>();
     m_dm->setNotifier(&s_notifier);
     // The login window is made while the connection opens.
-    m_dm->openInBackground(connectionStringFromArguments(arguments));
+    m_dm->openInBackground(m_connectionString.isEmpty() ? connectionStringFromArguments(arguments)
+                                                        : m_connectionString);
     m_login = std::make_unique<LoginWindow>(m_session);
     m_login->setVersionCheck([this] { versionCheck(); });
     QObject::connect(m_login->terminationTimer(), &QTimer::timeout, [this] { requestEnd(); });

@@ -40,6 +40,9 @@ public:
     // Steps up to showing the login window. False when the database could
     // not be reached; the message has then been shown and the caller ends.
     bool start(const QStringList &arguments);
+    // The connection string to open instead of the one the arguments make:
+    // benchmarks and tests reach the server through a proxy of their own.
+    void setConnectionString(const QString &connectionString) { m_connectionString = connectionString; }
     // The program's run: start() and then the message loop until the end
     // is requested; the program's exit code. Here the login window is
     // drawn first and the other windows are made and the version gate run
@@ -91,6 +94,7 @@ private:
     void createWindows();
 
     BuildStamp m_stamp;
+    QString m_connectionString;
     Session m_session;
     bool m_inVersionCheck = false;
     // The connection loss the version gate has told the user about.

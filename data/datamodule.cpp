@@ -8,20 +8,17 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QThread>
 
 #include <algorithm>
-#include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 namespace tabel {
 
 DataModule::DataModule(const QString &connectionName, QObject *parent)
-    : QObject(parent), m_connectionName(connectionName)
+    : QObject(parent), m_connectionName(connectionName), m_link(std::make_unique<ServerLink>())
 {
     setObjectName(QStringLiteral("TDataModule6"));
     m_workers = std::make_unique<ResultSet>(*this, QStringLiteral("Workers"), shared::workersSql());
@@ -61,30 +58,8 @@ void DataModule::fail(const QString &text, const QString &sql) const
 
 namespace {
 
-// What every session needs before the program's first statement.
-// Some statements write dates as bare 'DD.MM.YYYY' text; the server's own
-// default may read them month first. Text values are quoted by doubling
-// apostrophes only; a server that still read backslashes as escapes would
-// let a name ending in "\" break out of its quotes. The program's
-// statements are short; where the server would compile one (its estimate
-// of a month's timesheet is far above the real work), compiling costs more
-// than it saves: 30 ms of a 70 ms sheet.
-// One statement, one trip to the server, on the way to the login window.
-const char *const sessionSettings =
-    "set DateStyle to 'ISO, DMY'; set standard_conforming_strings to on; set jit to off";
-
-} // namespace
-
-static QString errorText(const QSqlError &e)
-{
-    // The server's own message is what the user can act on; the driver's
-    // part only adds noise.
-    const QString text = e.databaseText().trimmed();
-    return text.isEmpty() ? e.text() : text;
-}
-
 // The words of the driver and the server when the connection is gone.
-static bool isConnectionLossText(const QString &text)
+bool isConnectionLossText(const QString &text)
 {
     static const char *signs[] = {"connection lost", "connection has been lost",
                                   "server closed the connection", "could not send data",
@@ -99,32 +74,62 @@ static bool isConnectionLossText(const QString &text)
     return false;
 }
 
-static bool isConnectionLoss(const QSqlError &e)
+// The server's state for a lock not granted within lock_timeout.
+constexpr const char *lockNotAvailable = "55P03";
+
+// While one module opens its connection, no other does: the new socket
+// to the server's port is then that connection's.
+std::mutex g_openingMutex;
+
+// The port the connection string names, 5432 when none.
+int portOf(const QString &connectionString)
 {
-    // The ODBC state of a broken link, or the words of the driver and the
-    // server.
-    return e.nativeErrorCode().startsWith(QLatin1String("08"))
-        || isConnectionLossText(e.databaseText() + QLatin1Char(' ') + e.driverText());
+    int port = 5432;
+    for (const QString &part : connectionString.split(QLatin1Char(';'))) {
+        const QString p = part.trimmed();
+        if (p.startsWith(QLatin1String("PORT="), Qt::CaseInsensitive))
+            port = p.mid(5).toInt();
+    }
+    return port;
 }
 
-void DataModule::failWith(const QSqlError &error, const QString &sql)
+void *handleOf(const QSqlDatabase &d)
 {
-    if (isConnectionLoss(error)) {
+    const QVariant h = d.driver() ? d.driver()->handle() : QVariant();
+    if (h.metaType() != QMetaType::fromType<void *>())
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
+std::vector<int> newSockets(const std::vector<int> &before, int port)
+{
+    std::vector<int> found;
+    for (int fd : ServerLink::tcpSocketsTo(port))
+        if (std::find(before.begin(), before.end(), fd) == before.end())
+            found.push_back(fd);
+    return found;
+}
+
+} // namespace
+
+void DataModule::failWith(const QString &state, const QString &text, const QString &sql)
+{
+    if (state.startsWith(QLatin1String("08")) || isConnectionLossText(text)) {
         if (!m_lost)
             ++m_losses;
         m_lost = true;
         if (m_txDepth > 0)
             m_txDoomed = true;
+        // The server ends a session's transaction with the session.
+        m_txOnServer = false;
+        m_beginUnsent = m_txDepth > 0;
         throw DbError(QString::fromUtf8(connectionLostMessage), sql, true);
     }
-    fail(errorText(error), sql);
-}
-
-void DataModule::failWithText(const QString &text, const QString &sql)
-{
-    if (isConnectionLossText(text))
-        failWith(QSqlError(text, text, QSqlError::StatementError), sql);
-    fail(text, sql);
+    if (state == QLatin1String(lockNotAvailable))
+        fail(QString::fromUtf8(busyElsewhereMessage), sql);
+    // The server's own message is what the user can act on; the driver's
+    // part only adds noise.
+    fail(text.trimmed(), sql);
 }
 
 void DataModule::reconnectIfLost()
@@ -135,16 +140,78 @@ void DataModule::reconnectIfLost()
     // the old session; going on in a new one would keep only half.
     if (m_txDepth > 0)
         throw DbError(QString::fromUtf8(connectionLostMessage), QString(), true);
-    // Statements belong to the old connection; they go before it does.
-    m_oneShot.reset();
-    m_prepared.clear();
-    QSqlDatabase d = db();
-    d.close();
-    d.setDatabaseName(m_connectionString);
-    if (!d.open())
+    {
+        QSqlDatabase d = db();
+        d.close();
+    }
+    startOpening(m_connectionString);
+    if (!finishOpening())
         throw DbError(QString::fromUtf8(connectionLostMessage), QString(), true);
     m_lost = false;
-    startSession();
+}
+
+void DataModule::startOpening(const QString &connectionString)
+{
+    m_openError.clear();
+    m_unsentSettings.clear();
+    m_link->setSocket(-1);
+    const QString name = m_connectionName;
+    const QString withOptions = sessionsetup::withSessionOptions(connectionString, m_settings);
+    const int port = portOf(connectionString);
+    QThread *owner = QThread::currentThread();
+    // A connection made before belongs to this thread; it is looked up
+    // here and opened there.
+    QSqlDatabase existing;
+    if (QSqlDatabase::contains(name))
+        existing = QSqlDatabase::database(name, false);
+    auto before = std::make_shared<std::vector<int>>();
+    m_opening = m_link->start([this, existing, name, withOptions, port, owner, before]() mutable {
+        QSqlDatabase d = existing.isValid() ? existing : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        QString error;
+        if (!d.isValid()) {
+            error = QStringLiteral("QODBC driver not available");
+        } else {
+            d.setDatabaseName(withOptions);
+            std::lock_guard lock(g_openingMutex);
+            *before = ServerLink::tcpSocketsTo(port);
+            if (!d.open()) {
+                error = d.lastError().text();
+            } else {
+                const std::vector<int> found = newSockets(*before, port);
+                m_link->setSocket(found.size() == 1 ? found.front() : -1);
+            }
+        }
+        m_openError = error;
+        // From here on the connection is used by the thread that asked.
+        if (d.driver() && d.driver()->thread() != owner)
+            d.driver()->moveToThread(owner);
+    });
+    m_openingPort = port;
+    m_openingBefore = before;
+}
+
+bool DataModule::finishOpening()
+{
+    if (!m_opening)
+        return m_openError.isEmpty();
+    const ServerLink::Handle opening = std::exchange(m_opening, nullptr);
+    const auto before = m_openingBefore;
+    const int port = m_openingPort;
+    // Opening a connection is bounded as one trip is, past the driver's
+    // own limit on the log-in.
+    const bool inTime = m_link->wait(opening, std::chrono::milliseconds(sessionsetup::connectSeconds * 1000) + m_answerBound,
+                                     [before, port] {
+                                         const std::vector<int> found = newSockets(*before, port);
+                                         return found.size() == 1 ? found.front() : -1;
+                                     });
+    if (!inTime && m_openError.isEmpty())
+        m_openError = QString::fromUtf8(connectionLostMessage);
+    if (!m_openError.isEmpty()) {
+        if (QSqlDatabase::contains(m_connectionName))
+            db().close();
+        return false;
+    }
+    return true;
 }
 
 void DataModule::open(const QString &connectionString)
@@ -152,63 +219,24 @@ void DataModule::open(const QString &connectionString)
     close();
     m_connectionString = connectionString;
     m_lost = false;
-    m_openError.clear();
-    {
-        QSqlDatabase d = QSqlDatabase::contains(m_connectionName)
-            ? QSqlDatabase::database(m_connectionName, false)
-            : QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
-        if (!d.isValid())
-            fail(QStringLiteral("QODBC driver not available"), QString());
-        d.setDatabaseName(connectionString);
-        if (!d.open())
-            fail(d.lastError().text(), QString());
-    }
-    startSession();
-}
-
-void DataModule::startSession()
-{
-    execute(QStringLiteral("session"), QLatin1String(sessionSettings));
+    startOpening(connectionString);
+    if (!finishOpening())
+        fail(m_openError, QString());
 }
 
 void DataModule::openInBackground(const QString &connectionString)
 {
     close();
-    // A connection made before belongs to this thread already.
-    if (QSqlDatabase::contains(m_connectionName)) {
-        open(connectionString);
-        return;
-    }
-    m_openError.clear();
     m_connectionString = connectionString;
     m_lost = false;
-    QThread *owner = QThread::currentThread();
-    m_opening = std::thread([this, connectionString, owner] {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
-        if (!d.isValid()) {
-            m_openError = QStringLiteral("QODBC driver not available");
-        } else {
-            d.setDatabaseName(connectionString);
-            if (!d.open()) {
-                m_openError = d.lastError().text();
-            } else {
-                QSqlQuery q(d);
-                if (!q.exec(QLatin1String(sessionSettings)))
-                    m_openError = q.lastError().databaseText().trimmed();
-            }
-        }
-        // From here on the connection is used by the thread that asked.
-        if (d.driver())
-            d.driver()->moveToThread(owner);
-    });
+    startOpening(connectionString);
 }
 
 void DataModule::waitUntilOpen()
 {
-    if (!m_opening.joinable())
+    if (!m_opening)
         return;
-    m_opening.join();
-    if (!m_openError.isEmpty()) {
+    if (!finishOpening()) {
         const QString text = m_openError;
         close();
         fail(text, QString());
@@ -217,11 +245,8 @@ void DataModule::waitUntilOpen()
 
 void DataModule::close()
 {
-    if (m_opening.joinable())
-        m_opening.join();
-    // Statements belong to the connection; they go before it does.
-    m_oneShot.reset();
-    m_prepared.clear();
+    if (m_opening)
+        finishOpening();
     for (auto *set : {m_workers.get(), m_izdel.get(), m_oper.get(), m_vidOper.get()})
         if (set)
             set->close();
@@ -231,6 +256,9 @@ void DataModule::close()
     for (auto &s : m_hTabel)
         if (s)
             s->close();
+    if (m_txOnServer && !m_lost)
+        rollbackOnServer();
+    m_link->setSocket(-1);
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase d = db();
         if (d.isOpen())
@@ -238,156 +266,173 @@ void DataModule::close()
     }
     m_txDepth = 0;
     m_txDoomed = false;
+    m_txOnServer = false;
+    m_beginUnsent = false;
 }
 
 bool DataModule::isOpen() const
 {
-    if (m_opening.joinable())
-        const_cast<std::thread &>(m_opening).join();
+    if (m_opening)
+        const_cast<DataModule *>(this)->finishOpening();
     return m_openError.isEmpty() && QSqlDatabase::contains(m_connectionName) && db().isOpen();
 }
 
-namespace {
-
-// How many statements stay prepared. The program's parameterised
-// statements are its fixed named queries, far fewer than this.
-constexpr std::size_t preparedKept = 48;
-
-QString preparedKey(const QString &sql, const Params &params)
+void DataModule::setSessionSetting(const QString &name, const QString &value)
 {
-    QString key = sql;
-    for (const auto &[param, value] : params)
-        key += QLatin1Char('\n') + param + QLatin1Char(' ') + QString::number(value.typeId());
-    return key;
+    auto it = std::find_if(m_settings.begin(), m_settings.end(),
+                           [&name](const sessionsetup::Setting &s) { return s.name == name; });
+    if (it != m_settings.end())
+        it->value = value;
+    else
+        m_settings.push_back({name, value});
+    // A session open now, or being opened, takes it with the next
+    // statement; a later one at its start.
+    m_unsentSettings << sessionsetup::setStatement({name, value});
 }
 
-} // namespace
-
-QSqlQuery &DataModule::prepared(const QString &sql, const Params &params)
-{
-    // The same statements run again and again with other values (the
-    // journal's four shifts on every activation): kept prepared, the
-    // server parses and plans each once instead of every time.
-    const QString key = preparedKey(sql, params);
-    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
-        if (it->first != key)
-            continue;
-        if (it != m_prepared.begin())
-            m_prepared.splice(m_prepared.begin(), m_prepared, it);
-        return *m_prepared.front().second;
-    }
-    auto q = std::make_unique<QSqlQuery>(db());
-    q->setForwardOnly(true);
-    // numeric and double precision values come as the server's text; see
-    // odbc::exactNumber for why.
-    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q->prepare(sql)) {
-        const QSqlError error = q->lastError();
-        failWith(error, sql);
-    }
-    m_prepared.emplace_front(key, std::move(q));
-    if (m_prepared.size() > preparedKept)
-        m_prepared.pop_back();
-    return *m_prepared.front().second;
-}
-
-bool DataModule::isPrepared(const QString &sql, const Params &params) const
-{
-    const QString key = preparedKey(sql, params);
-    return std::any_of(m_prepared.begin(), m_prepared.end(),
-                       [&key](const auto &entry) { return entry.first == key; });
-}
-
-void DataModule::forgetPrepared(const QSqlQuery &query)
-{
-    // A statement that failed may have left its server side unusable (a
-    // table it reads was re-created); the next use prepares it afresh.
-    m_prepared.remove_if([&query](const auto &entry) { return entry.second.get() == &query; });
-}
-
-QSqlQuery &DataModule::run(const QString &name, const QString &sql, const Params &params)
+QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QString &traceSql)
 {
     waitUntilOpen();
     reconnectIfLost();
+    // Looked up for each trip: another module of this thread under the
+    // same connection name may have opened the connection anew.
+    void *connection = QSqlDatabase::contains(m_connectionName) && db().isOpen() ? handleOf(db()) : nullptr;
+    if (!connection)
+        fail(QStringLiteral("Нет подключения к базе данных."), QString());
+
+    QStringList texts;
+    try {
+        for (const Statement &s : statements)
+            texts << (s.params.empty() ? s.sql : sql::bound(s.sql, s.params));
+    } catch (const std::invalid_argument &e) {
+        fail(QString::fromStdString(e.what()), statements.isEmpty() ? QString() : statements.front().sql);
+    }
+    // The program's statements, not the commits that ride with them.
     if (m_trace)
-        m_trace(name, sql);
-    if (params.empty()) {
-        m_oneShot.reset();
-        m_oneShot = std::make_unique<QSqlQuery>(db());
-        QSqlQuery &q = *m_oneShot;
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision); // see prepared()
-        if (!q.exec(sql))
-            failWith(q.lastError(), sql);
-        return q;
+        for (const Statement &s : statements)
+            if (!s.name.isEmpty())
+                m_trace(s.name, s.sql);
+
+    // What goes first: the settings asked for since the session opened,
+    // and the transaction's begin.
+    QStringList first = m_unsentSettings;
+    const bool begins = m_txDepth > 0 && m_beginUnsent;
+    if (begins)
+        first << QStringLiteral("begin");
+    const QString text = (first + texts).join(QStringLiteral(";\n"));
+    const QString shownSql = traceSql.isEmpty() ? texts.join(QStringLiteral(";\n")) : traceSql;
+
+    odbc::Outcome outcome;
+    const bool inTime = m_link->run(
+        [&outcome, connection, &text] {
+            const CNumbers numbers;
+            outcome = odbc::execute(connection, text);
+        },
+        m_answerBound);
+    if (begins) {
+        // Sent: whatever came of it, the server has a transaction to end.
+        m_beginUnsent = false;
+        m_txOnServer = true;
     }
-    const bool wasPrepared = isPrepared(sql, params);
-    QSqlQuery *q = &prepared(sql, params);
-    auto bindAndRun = [&params](QSqlQuery &query) {
-        for (const auto &[param, value] : params)
-            query.bindValue(QLatin1Char(':') + param, value);
-        return query.exec();
-    };
-    if (bindAndRun(*q))
-        return *q;
-    // A statement prepared before a table or view it reads was changed
-    // (the maintenance command re-creates the products view) is refused
-    // once by the server; prepared afresh it runs. Inside a transaction
-    // the failure has already doomed the work, so it is not tried again.
-    if (wasPrepared && m_txDepth == 0 && !isConnectionLoss(q->lastError())) {
-        forgetPrepared(*q);
-        q = &prepared(sql, params);
-        if (bindAndRun(*q))
-            return *q;
+    if (!inTime) {
+        // No answer in time: the link is taken for dead whatever the call
+        // ended with.
+        outcome.ok = false;
+        outcome.state = QStringLiteral("08S01");
+        outcome.error = QStringLiteral("no answer from the server");
     }
-    const QSqlError error = q->lastError();
-    forgetPrepared(*q);
-    failWith(error, sql);
+    if (!outcome.ok)
+        failWith(outcome.state, outcome.error, shownSql);
+    m_unsentSettings.clear();
+
+    // Each statement gave one result; the driver's own statements give
+    // none the caller sees.
+    const qsizetype skip = outcome.results.size() - texts.size();
+    if (skip < 0)
+        fail(QStringLiteral("The server returned fewer results than statements were sent."), shownSql);
+    QVector<RowSet> out;
+    out.reserve(texts.size());
+    for (qsizetype i = skip; i < outcome.results.size(); ++i) {
+        odbc::Result &r = outcome.results[i];
+        RowSet rows;
+        rows.columns = std::move(r.columns);
+        rows.rows = std::move(r.rows);
+        rows.affected = r.affected;
+        out.push_back(std::move(rows));
+    }
+    return out;
 }
 
 RowSet DataModule::select(const QString &name, const QString &sql, const Params &params)
 {
-    const CNumbers numbers;
-    QSqlQuery &q = run(name, sql, params);
-    RowSet out;
-    const QSqlRecord rec = q.record();
-    QVector<bool> numeric(rec.count());
-    for (int i = 0; i < rec.count(); ++i) {
-        out.columns << rec.fieldName(i);
-        numeric[i] = rec.field(i).metaType().id() == QMetaType::Double;
-    }
-    odbc::Rows read = odbc::readAll(q);
-    if (read.outcome == odbc::Rows::Outcome::Failed) {
-        q.finish();
-        failWithText(read.error, sql);
-    }
-    if (read.outcome == odbc::Rows::Outcome::Read) {
-        out.rows = std::move(read.rows);
-    } else {
-        while (q.next()) {
-            QVector<QVariant> row(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row[i] = numeric[i] ? odbc::exactNumber(q.value(i)) : q.value(i);
-            out.rows.push_back(std::move(row));
-        }
-        if (q.lastError().isValid()) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            failWith(error, sql);
-        }
-    }
-    // The statement stays prepared; its rows are done with.
-    q.finish();
-    return out;
+    QVector<RowSet> r = send({{name, sql, params}}, sql);
+    return r.isEmpty() ? RowSet() : std::move(r.last());
 }
 
 int DataModule::execute(const QString &name, const QString &sql, const Params &params)
 {
-    const CNumbers numbers;
-    QSqlQuery &q = run(name, sql, params);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    return affected;
+    const QVector<RowSet> r = send({{name, sql, params}}, sql);
+    return r.isEmpty() ? -1 : int(r.last().affected);
+}
+
+QVector<RowSet> DataModule::batch(const QVector<Statement> &statements)
+{
+    if (statements.isEmpty())
+        return {};
+    return send(statements);
+}
+
+QVector<RowSet> DataModule::commitWith(const QVector<Statement> &before, const QVector<Statement> &after)
+{
+    if (m_txDepth == 0)
+        return batch(before + after);
+    if (m_txDepth > 1) {
+        // The enclosing transaction commits; this part is done once all of
+        // it ran.
+        const QVector<RowSet> out = batch(before + after);
+        commitTransaction();
+        return out;
+    }
+    if (m_txDoomed)
+        commitTransaction(); // rolls back and says why
+    QVector<Statement> all = before;
+    all.push_back({QString(), QStringLiteral("commit")});
+    all += after;
+    QVector<RowSet> out;
+    try {
+        out = send(all);
+    } catch (...) {
+        // Not committed: the transaction is rolled back, and the caller's
+        // Transaction finds nothing more to do.
+        m_txDepth = 0;
+        m_txDoomed = false;
+        rollbackOnServer();
+        throw;
+    }
+    m_txDepth = 0;
+    m_txOnServer = false;
+    m_beginUnsent = false;
+    out.remove(before.size());
+    return out;
+}
+
+void DataModule::rollbackOnServer()
+{
+    m_beginUnsent = false;
+    if (!m_txOnServer)
+        return;
+    m_txOnServer = false;
+    void *connection = QSqlDatabase::contains(m_connectionName) && db().isOpen() ? handleOf(db()) : nullptr;
+    if (m_lost || !connection)
+        return;
+    odbc::Outcome outcome;
+    m_link->run([&outcome, connection] { outcome = odbc::execute(connection, QStringLiteral("rollback")); },
+                m_answerBound);
+    if (!outcome.ok && (outcome.state.startsWith(QLatin1String("08")) || isConnectionLossText(outcome.error))) {
+        if (!m_lost)
+            ++m_losses;
+        m_lost = true;
+    }
 }
 
 int DataModule::operDel(int id)
@@ -449,9 +494,9 @@ void DataModule::beginTransaction()
     }
     reconnectIfLost();
     m_txDoomed = false;
-    if (!db().transaction())
-        failWith(db().lastError(), QStringLiteral("begin"));
     m_txDepth = 1;
+    // Sent with the transaction's first statement, in the same trip.
+    m_beginUnsent = true;
 }
 
 void DataModule::commitTransaction()
@@ -461,15 +506,32 @@ void DataModule::commitTransaction()
     if (--m_txDepth > 0)
         return;
     if (m_txDoomed) {
-        db().rollback();
         m_txDoomed = false;
+        rollbackOnServer();
         throw DbError(QStringLiteral("Транзакция отменена: одна из её команд не выполнена."));
     }
-    if (!db().commit()) {
-        const QSqlError error = db().lastError();
-        db().rollback();
-        failWith(error, QStringLiteral("commit"));
+    // Nothing was sent in it: nothing to commit.
+    if (!m_txOnServer) {
+        m_beginUnsent = false;
+        return;
     }
+    void *connection = QSqlDatabase::contains(m_connectionName) && db().isOpen() ? handleOf(db()) : nullptr;
+    m_txOnServer = false;
+    if (!connection)
+        failWith(QStringLiteral("08003"), QStringLiteral("connection not open"), QStringLiteral("commit"));
+    odbc::Outcome outcome;
+    const bool inTime = m_link->run(
+        [&outcome, connection] {
+            const CNumbers numbers;
+            outcome = odbc::execute(connection, QStringLiteral("commit"));
+        },
+        m_answerBound);
+    if (!inTime) {
+        outcome.ok = false;
+        outcome.state = QStringLiteral("08S01");
+    }
+    if (!outcome.ok)
+        failWith(outcome.state, outcome.error, QStringLiteral("commit"));
 }
 
 void DataModule::rollbackTransaction()
@@ -482,7 +544,7 @@ void DataModule::rollbackTransaction()
         return;
     }
     m_txDoomed = false;
-    db().rollback();
+    rollbackOnServer();
 }
 
 } // namespace tabel

@@ -3,17 +3,27 @@
 #include "data/notifier.h"
 #include "data/resultset.h"
 
+#include "data/serverlink.h"
+#include "data/sessionsetup.h"
+
 #include <QObject>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <array>
+#include <chrono>
 #include <functional>
-#include <list>
 #include <memory>
-#include <thread>
 #include <utility>
+#include <vector>
 
 namespace tabel {
+
+// One statement of several sent to the server together.
+struct Statement
+{
+    QString name; // identifies it in traces
+    QString sql;
+    Params params = {};
+};
 
 // The shared data module: the one database connection, the named queries
 // several windows share and the scratch statements whose text every user
@@ -24,6 +34,15 @@ namespace tabel {
 // thread. Threads that work at once each make a module of their own under
 // a connection name of their own; nothing else is shared between modules
 // (the rules code keeps no state outside the objects it is given).
+//
+// Every statement goes to the server as text, its parameters written in by
+// the one quoting routine (sql::bound), and its rows are read whole at
+// once; several statements can share one round trip (batch(), commitWith()).
+// The calls that wait for the server are made on a thread of the module's
+// own (ServerLink): an answer that does not come within the bound
+// (sessionsetup::answerSeconds) ends with the connection taken for lost,
+// instead of leaving the program waiting for as long as the link takes to
+// die.
 class DataModule : public QObject
 {
     Q_OBJECT
@@ -54,6 +73,27 @@ public:
     // Statement primitives; `name` identifies the statement in traces.
     RowSet select(const QString &name, const QString &sql, const Params &params = {});
     int execute(const QString &name, const QString &sql, const Params &params = {});
+    // The statements in one round trip, in order; each one's rows (none
+    // for a statement without rows, whose RowSet::affected then counts
+    // the rows written). Outside a transaction they succeed or fail
+    // together. One statement per entry.
+    QVector<RowSet> batch(const QVector<Statement> &statements);
+    // Ends the transaction in the same round trip as the last of its work:
+    // `before` inside the transaction, then the commit, then `after` (the
+    // reload the work calls for), each one's rows in order. Inside an
+    // enclosing transaction the commit is that one's, and both lists just
+    // run.
+    QVector<RowSet> commitWith(const QVector<Statement> &before, const QVector<Statement> &after = {});
+
+    // A setting of the session (sessionsetup::Setting) kept for every session
+    // from now on: part of the start-up of each connection opened later,
+    // and sent in the session open now with the next statement, in the
+    // same round trip.
+    void setSessionSetting(const QString &name, const QString &value);
+
+    // How long one round trip may wait for the server's answer.
+    void setAnswerBound(std::chrono::milliseconds bound) { m_answerBound = bound; }
+    std::chrono::milliseconds answerBound() const { return m_answerBound; }
 
     // Scratch statements.
     RowSet control(const QString &sql) { return select(QStringLiteral("Control"), sql); }
@@ -99,17 +139,16 @@ public:
 
 private:
     QSqlDatabase db() const;
-    // The executed statement; a statement with parameters stays prepared
-    // on the server for its next use (see run()).
-    QSqlQuery &run(const QString &name, const QString &sql, const Params &params);
-    QSqlQuery &prepared(const QString &sql, const Params &params);
-    bool isPrepared(const QString &sql, const Params &params) const;
-    void forgetPrepared(const QSqlQuery &query);
+    // Sends the statements as one text, with what must go first (settings
+    // asked for, the transaction's begin); their results, one each.
+    QVector<RowSet> send(const QVector<Statement> &statements, const QString &traceSql = QString());
+    // Opens the connection on the link's thread; false with m_openError.
+    void startOpening(const QString &connectionString);
+    bool finishOpening();
+    void rollbackOnServer();
     [[noreturn]] void fail(const QString &text, const QString &sql) const;
-    [[noreturn]] void failWith(const QSqlError &error, const QString &sql);
-    [[noreturn]] void failWithText(const QString &text, const QString &sql);
+    [[noreturn]] void failWith(const QString &state, const QString &text, const QString &sql);
     void reconnectIfLost();
-    void startSession();
 
     QString m_connectionName;
     QString m_connectionString;
@@ -122,15 +161,23 @@ private:
     SilentNotifier m_silent;
     Notifier *m_notifier = &m_silent;
     Trace m_trace;
-    // Prepared statements by text and parameter types, most recent first;
-    // m_oneShot holds the last statement without parameters.
-    std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> m_prepared;
-    std::unique_ptr<QSqlQuery> m_oneShot;
-    // The opening under way on its own thread, and how it ended.
-    std::thread m_opening;
+    std::unique_ptr<ServerLink> m_link;
+    std::chrono::milliseconds m_answerBound{sessionsetup::answerSeconds * 1000};
+    // Settings asked for in this run, and those not yet sent to the
+    // session open now.
+    std::vector<sessionsetup::Setting> m_settings;
+    QStringList m_unsentSettings;
+    // The opening under way on the link's thread, and how it ended.
+    ServerLink::Handle m_opening;
+    int m_openingPort = 0;
+    std::shared_ptr<std::vector<int>> m_openingBefore;
     QString m_openError;
     int m_txDepth = 0;
     bool m_txDoomed = false;
+    // The transaction's begin goes with its first statement; once sent, the
+    // server holds a transaction until the commit or the rollback.
+    bool m_beginUnsent = false;
+    bool m_txOnServer = false;
 };
 
 } // namespace tabel

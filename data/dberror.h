@@ -9,6 +9,10 @@ inline constexpr const char *connectionLostMessage =
     "Нет связи с сервером базы данных. Начатое действие прервано, его изменения не записаны. "
     "Программа подключится снова при следующем действии.";
 
+// A statement that waited for rows or locks another workstation holds
+// longer than the session allows; nothing of the action was written.
+inline constexpr const char *busyElsewhereMessage = "Данные заняты на другом рабочем месте. Повторите позже.";
+
 // Thrown by the data layer for every failed statement. It travels up to the
 // place where the user action started, which shows it through the one
 // default error display.

@@ -2,11 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
 #include <QStringList>
 #include <QTime>
 
@@ -51,7 +46,7 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
         texts << QString::fromUtf16(reinterpret_cast<const char16_t *>(message.data()),
                                     qMin<qsizetype>(length, qsizetype(message.size()) - 1));
     }
-    return texts.join(QStringLiteral("; "));
+    return texts.join(QLatin1Char(' '));
 }
 
 enum class Kind { Int, UInt, LongLong, ULongLong, Number, Text, Bytes, Date, Time, DateTime };
@@ -346,56 +341,115 @@ QVariant exactNumber(const QVariant &raw)
     return number.typeId() == QMetaType::QString ? raw : number;
 }
 
-Rows readAll(QSqlQuery &query)
-{
-    Rows out;
-    // Only the ODBC driver's statement handle is an ODBC statement.
-    const QSqlResult *result = query.result();
-    if (!result || !query.driver() || !query.driver()->inherits("QODBCDriver"))
-        return out;
-    const QVariant handle = result->handle();
-    const QVariant connection = query.driver()->handle();
-    if (handle.metaType() != QMetaType::fromType<void *>()
-        || connection.metaType() != QMetaType::fromType<void *>())
-        return out;
-    SQLHANDLE stmt = *static_cast<void *const *>(handle.constData());
-    SQLHANDLE dbc = *static_cast<void *const *>(connection.constData());
-    if (!stmt || !dbc)
-        return out;
+namespace {
 
-    const QSqlRecord record = query.record();
-    const int count = record.count();
-    std::vector<Column> columns(static_cast<std::size_t>(count));
-    SQLLEN rowBytes = 0;
-    for (int c = 0; c < count; ++c) {
-        Column &col = columns[std::size_t(c)];
-        const QSqlField field = record.field(c);
-        col.type = field.metaType();
-        if (!kindOf(col.type, col.kind))
-            return out;
-        describe(col, field.length());
+// The type Qt's driver gives a column of this ODBC type. Dates, times and
+// timestamps share one verbose type; their length in characters tells them
+// apart (10, up to 15, 19 and more).
+QMetaType typeOf(SQLLEN sqlType, SQLLEN length, bool isSigned)
+{
+    switch (sqlType) {
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return QMetaType::fromType<double>();
+    case SQL_REAL:
+        return QMetaType::fromType<float>();
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIT:
+        return isSigned ? QMetaType::fromType<int>() : QMetaType::fromType<uint>();
+    case SQL_TINYINT:
+        return QMetaType::fromType<uint>();
+    case SQL_BIGINT:
+        return isSigned ? QMetaType::fromType<qlonglong>() : QMetaType::fromType<qulonglong>();
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return QMetaType::fromType<QByteArray>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_DATETIME: // also SQL_DATE of the older API
+        if (length >= 19)
+            return QMetaType::fromType<QDateTime>();
+        if (length == 10)
+            return QMetaType::fromType<QDate>();
+        return QMetaType::fromType<QTime>();
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_GUID:
+        return QMetaType::fromType<QString>();
+    default:
+        return QMetaType::fromType<QByteArray>();
+    }
+}
+
+QString wideText(const std::array<SQLWCHAR, 512> &buffer, SQLSMALLINT bytes)
+{
+    const qsizetype chars = qMin<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), qsizetype(buffer.size()) - 1);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.data()), chars);
+}
+
+// Name, type and declared length of each column, from what the result
+// itself says.
+bool describeColumns(SQLHANDLE stmt, QStringList &names, std::vector<Column> &columns)
+{
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &count)))
+        return false;
+    names.clear();
+    columns.assign(std::size_t(count), Column());
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        std::array<SQLWCHAR, 512> name{};
+        SQLSMALLINT nameBytes = 0;
+        SQLLEN type = 0, length = 0, isUnsigned = SQL_FALSE;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_NAME, name.data(),
+                                            SQLSMALLINT(name.size() * sizeof(SQLWCHAR)), &nameBytes, nullptr))
+            || !SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_TYPE, nullptr, 0, nullptr, &type))
+            || !SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_LENGTH, nullptr, 0, nullptr, &length))
+            || !SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned)))
+            return false;
+        names << wideText(name, nameBytes);
+        Column &col = columns[std::size_t(c - 1)];
+        col.type = typeOf(type, length, isUnsigned != SQL_TRUE);
+        kindOf(col.type, col.kind);
+        describe(col, int(qMin<SQLLEN>(length, std::numeric_limits<int>::max())));
         col.repeats = col.kind != Kind::Int && col.kind != Kind::UInt && col.kind != Kind::LongLong
             && col.kind != Kind::ULongLong;
-        rowBytes += col.width + SQLLEN(sizeof(SQLLEN));
     }
-    if (!rereadsInBlocks(dbc))
-        return out;
+    return true;
+}
+
+// Reads the rows of the statement's current result. False on a driver
+// error.
+bool readRows(SQLHANDLE stmt, SQLHANDLE dbc, std::vector<Column> &columns, QVector<QVector<QVariant>> &rows)
+{
+    const int count = int(columns.size());
+    SQLLEN rowBytes = 0;
+    for (const Column &col : columns)
+        rowBytes += col.width + SQLLEN(sizeof(SQLLEN));
+    const bool blocks = rereadsInBlocks(dbc);
 
     // The driver holds the whole result already and knows its size.
     SQLLEN total = -1;
     if (!SQL_SUCCEEDED(SQLRowCount(stmt, &total)))
         total = -1;
-    SQLULEN perBlock = std::clamp<SQLULEN>(SQLULEN(blockBytes / std::max<SQLLEN>(rowBytes, 1)), 1, mostRowsPerBlock);
+    SQLULEN perBlock = blocks ? std::clamp<SQLULEN>(SQLULEN(blockBytes / std::max<SQLLEN>(rowBytes, 1)), 1,
+                                                    mostRowsPerBlock)
+                              : 1;
     if (total >= 0)
         perBlock = std::clamp<SQLULEN>(SQLULEN(total), 1, perBlock);
-
-    out.outcome = Rows::Outcome::Read;
-    auto failed = [&] {
-        out.outcome = Rows::Outcome::Failed;
-        out.error = diagnostics(SQL_HANDLE_STMT, stmt);
-        out.rows.clear();
-        return out;
-    };
 
     BlockReset reset(stmt);
     SQLULEN fetched = 0;
@@ -422,7 +476,7 @@ Rows readAll(QSqlQuery &query)
         || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(perBlock), 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0)))
-        return failed();
+        return false;
     for (int c = 0; c < count; ++c) {
         Column &col = columns[std::size_t(c)];
         col.indicator = lengths + std::size_t(c) * perBlock;
@@ -430,26 +484,26 @@ Rows readAll(QSqlQuery &query)
         free += std::size_t(col.width) * perBlock;
         if (!SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(c + 1), col.cType, col.buffer, col.width,
                                       col.indicator)))
-            return failed();
+            return false;
     }
     if (total > 0)
-        out.rows.reserve(qsizetype(total));
+        rows.reserve(qsizetype(total));
 
     for (;;) {
         const SQLRETURN r = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
         if (r == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(r))
-            return failed();
+            return false;
         for (SQLULEN i = 0; i < fetched; ++i) {
             if (status[i] == SQL_ROW_ERROR)
-                return failed();
+                return false;
             QVector<QVariant> row(count);
             for (int c = 0; c < count; ++c) {
                 const Column &col = columns[std::size_t(c)];
                 const SQLLEN bytes = col.indicator[i];
                 if (bytes == SQL_NULL_DATA) {
-                    // As from the driver: a NULL text is no value at all, a
+                    // As from Qt's driver: a NULL text is no value at all, a
                     // NULL number a null double, any other NULL a value of
                     // its column's type.
                     row[c] = col.kind == Kind::Text ? QVariant() : QVariant(nullType(col.type));
@@ -462,22 +516,107 @@ Rows readAll(QSqlQuery &query)
                 // instead of made again. Local times are costly to make.
                 if (whole && col.repeats && i > 0 && col.indicator[i - 1] == bytes
                     && std::memcmp(cell - col.width, cell, std::size_t(col.terminator < 0 ? col.width : bytes)) == 0) {
-                    row[c] = out.rows.back()[c];
+                    row[c] = rows.back()[c];
                     continue;
                 }
                 if (!whole) {
                     // Longer than its cell: this one value read again whole.
                     QByteArray full;
-                    if (!SQL_SUCCEEDED(SQLSetPos(stmt, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE))
+                    if ((perBlock > 1
+                         && !SQL_SUCCEEDED(SQLSetPos(stmt, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
                         || !readWhole(stmt, SQLUSMALLINT(c + 1), col.cType, col.terminator, full))
-                        return failed();
+                        return false;
                     row[c] = value(col, full.constData(), SQLLEN(full.size()));
                     continue;
                 }
                 row[c] = value(col, cell, bytes);
             }
-            out.rows.push_back(std::move(row));
+            rows.push_back(std::move(row));
         }
+    }
+    return true;
+}
+
+// The statement handle, freed however the text ends.
+class Statement
+{
+public:
+    explicit Statement(SQLHANDLE dbc)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt)))
+            m_stmt = nullptr;
+    }
+    ~Statement()
+    {
+        if (m_stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    SQLHANDLE handle() const { return m_stmt; }
+
+private:
+    SQLHANDLE m_stmt = nullptr;
+};
+
+QString firstState(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLWCHAR message[2];
+    SQLSMALLINT length = 0;
+    const SQLRETURN r = SQLGetDiagRecW(handleType, handle, 1, state, &native, message, 1, &length);
+    if (!SQL_SUCCEEDED(r))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
+}
+
+} // namespace
+
+Outcome execute(void *connection, const QString &sql)
+{
+    Outcome out;
+    auto *dbc = static_cast<SQLHANDLE>(connection);
+    Statement statement(dbc);
+    SQLHANDLE stmt = statement.handle();
+    auto failed = [&](SQLSMALLINT handleType, SQLHANDLE handle) {
+        out.ok = false;
+        out.state = firstState(handleType, handle);
+        out.error = diagnostics(handleType, handle);
+        out.results.clear();
+        return out;
+    };
+    if (!stmt)
+        return failed(SQL_HANDLE_DBC, dbc);
+    // The text goes as it is: placeholders are written by the data
+    // module, and a driver that looked for ODBC escapes in it would only
+    // take time.
+    SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_NOSCAN_ON)), 0);
+    const std::u16string text = sql.toStdU16String();
+    SQLRETURN r = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(text.data())),
+                                 SQLINTEGER(text.size()));
+    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+        return failed(SQL_HANDLE_STMT, stmt);
+    for (;;) {
+        Result result;
+        std::vector<Column> columns;
+        if (!describeColumns(stmt, result.columns, columns))
+            return failed(SQL_HANDLE_STMT, stmt);
+        if (!columns.empty()) {
+            if (!readRows(stmt, dbc, columns, result.rows))
+                return failed(SQL_HANDLE_STMT, stmt);
+            result.affected = result.rows.size();
+        } else {
+            SQLLEN affected = -1;
+            if (SQL_SUCCEEDED(SQLRowCount(stmt, &affected)))
+                result.affected = affected;
+        }
+        out.results.push_back(std::move(result));
+        r = SQLMoreResults(stmt);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r))
+            return failed(SQL_HANDLE_STMT, stmt);
     }
     return out;
 }

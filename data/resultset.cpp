@@ -100,6 +100,11 @@ RowSet ResultSet::fetch(const Params &params) const
     return m_dm.select(name(), m_sql, params);
 }
 
+Statement ResultSet::statement(const Params &params) const
+{
+    return {name(), m_sql, params};
+}
+
 void ResultSet::adopt(const Params &params, RowSet rows)
 {
     m_params = params;

@@ -11,6 +11,7 @@
 namespace tabel {
 
 class DataModule;
+struct Statement;
 
 // Rows fetched by one statement, read by column name (case-insensitive,
 // because the server folds unquoted names to lower case).
@@ -18,6 +19,9 @@ struct RowSet
 {
     QStringList columns;
     QVector<QVector<QVariant>> rows;
+    // Rows a statement without rows wrote, where the server says; -1
+    // otherwise.
+    qlonglong affected = -1;
 
     int columnIndex(const QString &name) const;
     QVariant value(int row, const QString &column) const;
@@ -65,6 +69,9 @@ public:
     // a caller reload several queries all or nothing.
     RowSet fetch(const Params &params) const;
     void adopt(const Params &params, RowSet rows);
+    // The query's text with these parameters, to be sent with others in
+    // one round trip (DataModule::batch) and its rows adopted.
+    Statement statement(const Params &params) const;
     bool isOpen() const { return m_open; }
 
     int rowCount() const { return m_data.size(); }

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <string>
+
+#include <QDateTime>
 
 #include <QLocale>
 #include <QStringList>
@@ -41,6 +44,134 @@ QString quoted(const QString &text)
     QString out = text;
     out.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString literal(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    auto refuse = [&value](const char *why) -> QString {
+        throw std::invalid_argument(std::string("cannot write a value of type ") + value.typeName() + ": " + why);
+    };
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+        return integer(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return refuse("not a finite number");
+        // A negative number in parentheses: "x-:n" must not become a
+        // comment ("x--1").
+        const QString text = shortestDecimal(d);
+        return d < 0 ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+    }
+    case QMetaType::QString:
+    case QMetaType::QChar: {
+        const QString text = value.toString();
+        if (text.contains(QChar(0)))
+            return refuse("a text with a NUL character");
+        return quoted(text);
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+            return refuse("a date outside the years 1 to 9999");
+        return QStringLiteral("'%1'::date").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    case QMetaType::QTime:
+        return QStringLiteral("'%1'::time").arg(value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        if (!t.isValid() || t.date().year() < 1 || t.date().year() > 9999)
+            return refuse("a time outside the years 1 to 9999");
+        return QStringLiteral("'%1'::timestamp").arg(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(value.toByteArray().toHex()));
+    default:
+        return refuse("no literal of this type");
+    }
+}
+
+QString bound(const QString &sql, const std::map<QString, QVariant> &params)
+{
+    QString out;
+    out.reserve(sql.size() + 64);
+    const qsizetype n = sql.size();
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        // Quoted texts and names, and comments, are copied as they stand.
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(':')) {
+            // A cast.
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                out += QStringLiteral("::");
+                i += 2;
+                continue;
+            }
+            if (i + 1 < n && isNameStart(sql[i + 1])) {
+                qsizetype j = i + 1;
+                while (j < n && isNameChar(sql[j]))
+                    ++j;
+                const QString name = sql.mid(i + 1, j - i - 1);
+                // A placeholder never given a value is NULL, as a
+                // parameter never bound is.
+                const auto it = params.find(name);
+                out += it == params.end() ? QStringLiteral("NULL") : literal(it->second);
+                i = j;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
 }
 
 double roundHalfEven(double value, int decimals)

@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
+
+#include <map>
 
 // The single place where values are written into SQL text. User text only
 // ever reaches a statement through quoted() or a bound parameter.
@@ -19,6 +22,21 @@ QString dateText(const QDate &d);
 QString dayMonthYear(const QDate &d);
 // A text literal with apostrophes doubled.
 QString quoted(const QString &text);
+
+// A value as a literal of its own type: NULL, a whole or decimal number,
+// a quoted text, or a date, time or timestamp written in ISO form with its
+// type named, so that neither the server's nor the workstation's settings
+// change what it means. Throws std::invalid_argument for a value no
+// literal can carry (a text with a NUL, an infinite number, a type this
+// program never binds).
+QString literal(const QVariant &value);
+
+// The statement with each named placeholder (":name") written as the
+// literal of its value. Texts in quotes, quoted names, comments and casts
+// ("::date") are left alone; a placeholder without a value is NULL, as an
+// unbound parameter is. Statements so written can travel several to a
+// text, in one round trip.
+QString bound(const QString &sql, const std::map<QString, QVariant> &params);
 
 // Half-to-even rounding to the given number of decimals, the tie decided
 // on the value's shortest decimal text.

@@ -21,6 +21,15 @@ Transaction::~Transaction()
     }
 }
 
+QVector<RowSet> Transaction::commitWith(const QVector<Statement> &before, const QVector<Statement> &after)
+{
+    // On a failure the data module has rolled the transaction back, or,
+    // inside another one, this object's end gives the whole up.
+    QVector<RowSet> out = m_dm.commitWith(before, after);
+    m_done = true;
+    return out;
+}
+
 void Transaction::commit()
 {
     m_done = true;

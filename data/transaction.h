@@ -1,8 +1,8 @@
 #pragma once
 
-namespace tabel {
+#include "data/datamodule.h"
 
-class DataModule;
+namespace tabel {
 
 // All-or-nothing for operations that send several statements. It rolls
 // back unless committed, which matters here: the driver keeps a
@@ -17,6 +17,9 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit();
+    // Commits in the same round trip as the last of the work: `before`
+    // inside the transaction, `after` once it is committed; their rows.
+    QVector<RowSet> commitWith(const QVector<Statement> &before, const QVector<Statement> &after = {});
 
 private:
     DataModule &m_dm;

@@ -82,17 +82,24 @@ SheetKey auxiliaryKey(int worker, int kind, int night, const QDate &date)
     return k;
 }
 
-void HoursPosting::lock(const SheetKey &key)
+Statement HoursPosting::lockStatement(const SheetKey &key)
 {
     // Two workstations posting the first entry of one key would otherwise
     // both find no row and both insert one; the lock lasts until commit.
-    m_dm.control(QStringLiteral("select pg_advisory_xact_lock(%1, %2)")
-                     .arg(sql::integer(key.lockKey1), sql::integer(key.lockKey2)));
+    return {QStringLiteral("Control"), QStringLiteral("select pg_advisory_xact_lock(%1, %2)")
+                                          .arg(sql::integer(key.lockKey1), sql::integer(key.lockKey2))};
 }
 
-int HoursPosting::dayTotal(const SheetKey &key)
+void HoursPosting::lock(const SheetKey &key)
 {
-    const RowSet r = m_dm.control(key.totalSql);
+    const Statement s = lockStatement(key);
+    m_dm.control(s.sql);
+}
+
+namespace {
+
+int totalOf(const RowSet &r)
+{
     const qlonglong total = r.isEmpty() ? 0 : r.value(0, QStringLiteral("tim")).toLongLong();
     // The sum may exceed what a day cell holds; cut down it would be a
     // wrong figure in the sheet, so nothing is written.
@@ -101,29 +108,50 @@ int HoursPosting::dayTotal(const SheetKey &key)
     return int(total);
 }
 
-void HoursPosting::save(const SheetKey &key)
+} // namespace
+
+int HoursPosting::dayTotal(const SheetKey &key)
+{
+    return totalOf(m_dm.control(key.totalSql));
+}
+
+QVector<Statement> HoursPosting::reads(const SheetKey &key, Side side)
+{
+    QVector<Statement> out;
+    if (side == Side::Save)
+        out << Statement{QStringLiteral("Control"), key.countSql};
+    out << Statement{QStringLiteral("Control"), key.totalSql};
+    return out;
+}
+
+Statement HoursPosting::write(const SheetKey &key, Side side, const QVector<RowSet> &read)
+{
+    if (side == Side::Save) {
+        const int rows = read.value(0).value(0, QStringLiteral("cnt")).toInt();
+        const int total = totalOf(read.value(1));
+        return {QStringLiteral("H_Tabel_ins"), rows == 0 ? key.insertSql(total) : key.updateSql(total, key.saveWhere)};
+    }
+    const int total = totalOf(read.value(0));
+    if (total > 0)
+        return {QStringLiteral("H_Tabel_ins"), key.updateSql(total, key.removeWhere)};
+    return {QStringLiteral("DelSmena"), key.clearSql()};
+}
+
+void HoursPosting::post(const SheetKey &key, Side side)
 {
     Transaction tx(m_dm);
-    lock(key);
-    const int rows = m_dm.control(key.countSql).value(0, QStringLiteral("cnt")).toInt();
-    const int total = dayTotal(key);
-    if (rows == 0)
-        m_dm.hTabelIns(key.insertSql(total));
-    else
-        m_dm.hTabelIns(key.updateSql(total, key.saveWhere));
-    tx.commit();
+    const QVector<RowSet> read = m_dm.batch(QVector<Statement>{lockStatement(key)} + reads(key, side));
+    tx.commitWith({write(key, side, read.mid(1))});
+}
+
+void HoursPosting::save(const SheetKey &key)
+{
+    post(key, Side::Save);
 }
 
 void HoursPosting::remove(const SheetKey &key)
 {
-    Transaction tx(m_dm);
-    lock(key);
-    const int total = dayTotal(key);
-    if (total > 0)
-        m_dm.hTabelIns(key.updateSql(total, key.removeWhere));
-    else
-        m_dm.delSmena(key.clearSql());
-    tx.commit();
+    post(key, Side::Remove);
 }
 
 } // namespace tabel

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "data/datamodule.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
 
 namespace tabel {
-
-class DataModule;
 
 // One row of the monthly hours sheet and how the day total of its key is
 // computed from a journal. Piece-work rows are keyed by worker and shift,
@@ -31,10 +31,20 @@ SheetKey auxiliaryKey(int worker, int kind, int night, const QDate &date);
 
 // Brings one day cell of the sheet in step with its journal: recomputed
 // from the entries, never incremented.
+//
+// A posting reads (the count of the key's rows, the day's total) and then
+// writes: two round trips, each statement as it stands. Whoever has other
+// work in the same transaction sends the reads and the write along with
+// it (reads(), write()).
 class HoursPosting
 {
 public:
     explicit HoursPosting(DataModule &dm) : m_dm(dm) {}
+
+    enum class Side {
+        Save,   // after an entry was written: insert the key's row when there is none
+        Remove, // after an entry was deleted: write the remaining total or clear the day
+    };
 
     // After an entry was written: insert the key's row when there is none.
     void save(const SheetKey &key);
@@ -49,8 +59,18 @@ public:
     // may take the lock first, to look at the key's entries undisturbed;
     // several keys are to be taken in the order of their lock numbers.
     void lock(const SheetKey &key);
+    static Statement lockStatement(const SheetKey &key);
+
+    // What the posting reads, in this order: the count of the key's rows
+    // (save side only) and the day's total.
+    static QVector<Statement> reads(const SheetKey &key, Side side);
+    // The statement that writes the day from the rows those reads gave.
+    // Throws DbError when the total does not fit a day cell.
+    static Statement write(const SheetKey &key, Side side, const QVector<RowSet> &read);
 
 private:
+    void post(const SheetKey &key, Side side);
+
     DataModule &m_dm;
 };
 

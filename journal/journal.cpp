@@ -33,26 +33,36 @@ ResultSet &Journal::current() const
 
 void Journal::load(const QDate &date)
 {
-    // All four queries are read before any of them takes the new date, so
-    // a failure leaves the journal wholly on its previous date.
     std::array<Params, 4> params;
-    std::array<RowSet, 4> rows;
     for (int s = 1; s <= 4; ++s) {
         params[s - 1] = m_dm.smena(s).params();
         params[s - 1][QStringLiteral("data")] = date;
-        rows[s - 1] = m_dm.smena(s).fetch(params[s - 1]);
     }
-    for (int s = 1; s <= 4; ++s)
-        m_dm.smena(s).adopt(params[s - 1], std::move(rows[s - 1]));
+    readShifts(params);
     m_date = date;
     Q_EMIT loaded();
 }
 
 void Journal::refresh()
 {
+    std::array<Params, 4> params;
     for (int s = 1; s <= 4; ++s)
-        m_dm.smena(s).reopen();
+        params[s - 1] = m_dm.smena(s).params();
+    readShifts(params);
     Q_EMIT loaded();
+}
+
+void Journal::readShifts(const std::array<Params, 4> &params)
+{
+    // The four statements in one round trip, each as it stands; all four
+    // are read before any of them takes the new rows, so a failure leaves
+    // the journal wholly as it was.
+    QVector<Statement> statements;
+    for (int s = 1; s <= 4; ++s)
+        statements << m_dm.smena(s).statement(params[s - 1]);
+    QVector<RowSet> rows = m_dm.batch(statements);
+    for (int s = 1; s <= 4; ++s)
+        m_dm.smena(s).adopt(params[s - 1], std::move(rows[s - 1]));
 }
 
 void Journal::setHiddenMark(const QString &mark)
@@ -67,6 +77,7 @@ bool Journal::deleteCurrent()
     if (q.currentRow() < 0)
         return false;
     const int id = q.value(QStringLiteral("id")).toInt();
+    QVector<RowSet> reloaded;
     {
         Transaction tx(m_dm);
         // The worker, shift and day the entry is on as it is deleted, not
@@ -77,16 +88,22 @@ bool Journal::deleteCurrent()
             QStringLiteral("DelSmena"),
             QStringLiteral("delete from accounts_dep.smena where id=%1 returning w_id, smena, data")
                 .arg(sql::integer(id)));
+        QVector<Statement> writes;
         if (!gone.isEmpty()) {
             const QDate day = gone.value(0, QStringLiteral("data")).toDate();
-            if (input::isStorableDate(day))
-                HoursPosting(m_dm).remove(pieceWorkKey(gone.value(0, QStringLiteral("w_id")).toInt(),
-                                                       gone.value(0, QStringLiteral("smena")).toInt(),
-                                                       day));
+            if (input::isStorableDate(day)) {
+                const SheetKey key = pieceWorkKey(gone.value(0, QStringLiteral("w_id")).toInt(),
+                                                  gone.value(0, QStringLiteral("smena")).toInt(), day);
+                const QVector<RowSet> read = m_dm.batch(QVector<Statement>{HoursPosting::lockStatement(key)}
+                                                        + HoursPosting::reads(key, HoursPosting::Side::Remove));
+                writes << HoursPosting::write(key, HoursPosting::Side::Remove, read.mid(1));
+            }
         }
-        tx.commit();
+        // The day's cell and the commit in one trip, the list read again
+        // after it.
+        reloaded = tx.commitWith(writes, {q.statement(q.params())});
     }
-    q.reopen();
+    q.adopt(q.params(), reloaded.value(reloaded.size() - 1));
     return true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "data/datamodule.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <array>
 
 namespace tabel {
 
-class DataModule;
-class ResultSet;
 
 // The shift journal without its window: which date and shift are shown,
 // the four shift queries, deleting and accepting entries.
@@ -51,6 +52,8 @@ Q_SIGNALS:
     void loaded();
 
 private:
+    void readShifts(const std::array<Params, 4> &params);
+
     DataModule &m_dm;
     int m_shift = 1;
     QDate m_date;

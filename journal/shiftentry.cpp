@@ -266,8 +266,7 @@ bool ShiftEntry::save(const EntryFields &fields, const QDate &today)
         return false;
     const bool change = m_mode == Mode::Change;
     const QString duplicateSql = change ? entryChangeDuplicateSql(*e) : entryDuplicateSql(*e);
-    if (m_dm.duplicateFound(duplicateSql, kDuplicate))
-        return false;
+    m_reloaded.reset();
 
     enum class Outcome { Saved, Gone, Duplicate };
     Outcome outcome = Outcome::Saved;
@@ -279,9 +278,10 @@ bool ShiftEntry::save(const EntryFields &fields, const QDate &today)
         struct Posting
         {
             SheetKey key;
-            bool saveSide;
+            HoursPosting::Side side;
+            qsizetype readsAt = 0;
         };
-        std::vector<Posting> postings{{pieceWorkKey(e->worker, e->shift, e->date), true}};
+        std::vector<Posting> postings{{pieceWorkKey(e->worker, e->shift, e->date), HoursPosting::Side::Save}};
         if (change) {
             // The day left is the one the entry is on now, read under the
             // entry's lock: another workstation may have moved it since it
@@ -298,40 +298,48 @@ bool ShiftEntry::save(const EntryFields &fields, const QDate &today)
                 const QDate date = was.value(0, QStringLiteral("data")).toDate();
                 if (input::isStorableDate(date)
                     && (worker != e->worker || shift != e->shift || date != e->date))
-                    postings.push_back({pieceWorkKey(worker, shift, date), false});
+                    postings.push_back({pieceWorkKey(worker, shift, date), HoursPosting::Side::Remove});
             }
         }
         if (outcome == Outcome::Saved) {
             // Locks in one order, so two workstations moving entries across
             // each other's days cannot wait on each other.
             std::sort(postings.begin(), postings.end(), [](const Posting &a, const Posting &b) {
-                return std::pair(a.key.lockKey1, a.key.lockKey2)
-                    < std::pair(b.key.lockKey1, b.key.lockKey2);
+                return std::pair(a.key.lockKey1, a.key.lockKey2) < std::pair(b.key.lockKey1, b.key.lockKey2);
             });
-            HoursPosting posting(m_dm);
+            // One round trip: the days' locks, the duplicate check under
+            // them (another workstation saving the same entry at the same
+            // moment has either committed it by now or waits until this
+            // save is done), the entry written, and what the postings read
+            // of the journal with it. A duplicate is found in the same
+            // trip as the write; the transaction then rolls the write back.
+            QVector<Statement> statements;
             for (const Posting &p : postings)
-                posting.lock(p.key);
-            // Checked again under the day's lock: another workstation
-            // saving the same entry at the same moment has either committed
-            // it by now or waits until this save is done.
-            if (m_dm.control(duplicateSql).value(0, QStringLiteral("cnt")).toInt() > 0) {
-                outcome = Outcome::Duplicate;
-            } else {
-                if (change) {
-                    if (m_dm.execute(QStringLiteral("Smena_upd"), entryUpdateSql(*e, today)) == 0)
-                        outcome = Outcome::Gone;
-                } else {
-                    m_dm.execute(QStringLiteral("Smena_ins"), entryInsertSql(*e, today));
-                }
+                statements << HoursPosting::lockStatement(p.key);
+            const qsizetype duplicateAt = statements.size();
+            statements << Statement{QStringLiteral("Control"), duplicateSql};
+            const qsizetype writeAt = statements.size();
+            statements << (change ? Statement{QStringLiteral("Smena_upd"), entryUpdateSql(*e, today)}
+                                  : Statement{QStringLiteral("Smena_ins"), entryInsertSql(*e, today)});
+            for (Posting &p : postings) {
+                p.readsAt = statements.size();
+                statements += HoursPosting::reads(p.key, p.side);
             }
+            const QVector<RowSet> rows = m_dm.batch(statements);
+            if (rows[duplicateAt].value(0, QStringLiteral("cnt")).toInt() > 0)
+                outcome = Outcome::Duplicate;
+            else if (change && rows[writeAt].affected == 0)
+                outcome = Outcome::Gone;
             if (outcome == Outcome::Saved) {
-                for (const Posting &p : postings) {
-                    if (p.saveSide)
-                        posting.save(p.key);
-                    else
-                        posting.remove(p.key);
-                }
-                tx.commit();
+                // The days written and the commit in one more trip, with
+                // the journal's reload after it.
+                QVector<Statement> writes;
+                for (const Posting &p : postings)
+                    writes << HoursPosting::write(p.key, p.side,
+                                                  rows.mid(p.readsAt, p.side == HoursPosting::Side::Save ? 2 : 1));
+                ResultSet &shown = m_journal.current();
+                const QVector<RowSet> reloaded = tx.commitWith(writes, {shown.statement(shown.params())});
+                m_reloaded = reloaded.value(writes.size());
             }
         }
     }
@@ -348,7 +356,17 @@ void ShiftEntry::refreshAfterSave()
 {
     for (int s = 1; s <= 3; ++s)
         m_dm.hTabel(s).close();
-    m_journal.current().reopenKeepingRow();
+    ResultSet &shown = m_journal.current();
+    // Read with the save's commit, when it was the save's.
+    if (m_reloaded) {
+        const int row = shown.currentRow();
+        shown.adopt(shown.params(), std::move(*m_reloaded));
+        m_reloaded.reset();
+        if (row > 0)
+            shown.setCurrentRow(row);
+        return;
+    }
+    shown.reopenKeepingRow();
 }
 
 } // namespace tabel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/resultset.h"
 #include "reference/picks.h"
 
 #include <QDate>
@@ -116,6 +117,8 @@ private:
     // shift and day it leaves are read from the database when it is saved.
     int m_entryId = 0;
     int m_origOperation = 0;
+    // The journal's rows read in the save's last round trip.
+    std::optional<RowSet> m_reloaded;
 };
 
 } // namespace tabel

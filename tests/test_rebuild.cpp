@@ -289,8 +289,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("hours");
         QTest::addColumn<int>("stepsDone");
         QTest::addColumn<QString>("message");
-        // The server refuses the new rows after the old ones were deleted.
-        QTest::newRow("insert refused after the delete") << true << 200 << 3 << QString();
+        // The server refuses the new rows after the old ones were deleted:
+        // in the trip that rewrites and commits, after the keys were read.
+        QTest::newRow("insert refused after the delete") << true << 200 << 1 << QString();
         QTest::newRow("a day's hours beyond a cell")
             << false << 2000000000 << 0
             << QStringLiteral("Часы за день (4000000000) не помещаются в табель.");
@@ -334,44 +335,109 @@ private Q_SLOTS:
                     .toBool());
     }
 
-    // Another workstation saves or deletes an entry and posts it while the
-    // rebuild is at a given step. A worker and shift the rebuild rewrites
-    // waits for it once its locks are taken; one it did not see goes ahead
-    // and is left alone. Either way the sheet ends equal to the journal.
+    // Another workstation saves or deletes an entry and posts it after the
+    // rebuild has read which workers and shifts it rewrites, before it
+    // rewrites them. Nothing waits; a worker and shift the rebuild rewrites
+    // is read from the journal with the new entry, one it did not see is
+    // left alone. Either way the sheet ends equal to the journal.
     void postingDuringRebuild_data()
     {
-        QTest::addColumn<int>("atStep");
+        QTest::addColumn<int>("worker");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("rewritten key") << 1 << 1 << false;
+        QTest::newRow("rewritten key, an entry deleted") << 1 << 1 << true;
+        QTest::newRow("unseen key") << 2 << 3 << false;
+    }
+    void postingDuringRebuild()
+    {
+        QFETCH(int, worker);
+        QFETCH(int, shift);
+        QFETCH(bool, deleting);
+        const int doomed = shopWithPostings();
+        Workstation other(m_db->connectionString(), posting(worker, shift, deleting, doomed));
+        bool finishedDuringRebuild = false;
+        MonthRebuild(*m_dm).run(3, 2026, [&](int step, int) {
+            if (step != 1)
+                return;
+            other.go();
+            using namespace std::chrono_literals;
+            finishedDuringRebuild = other.finishedWithin(10s);
+        });
+        other.join();
+        QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+        QVERIFY(finishedDuringRebuild);
+        QCOMPARE(sheetVersusJournal(*m_dm), QStringList());
+        QCOMPARE(doubledKeys(*m_dm), 0);
+    }
+
+    // The other way round: another workstation is in the middle of a
+    // posting (its entry written, the day's lock taken, not yet committed)
+    // when the rebuild starts. A worker and shift the rebuild rewrites
+    // waits for that posting and is then read with its entry; one it did
+    // not see goes on without waiting and is left to the posting.
+    void postingInProgressWhenRebuilding_data()
+    {
         QTest::addColumn<int>("worker");
         QTest::addColumn<int>("shift");
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<bool>("waits");
-        QTest::newRow("rewritten key, before the locks") << 1 << 1 << 1 << false << false;
-        QTest::newRow("rewritten key, locks taken") << 2 << 1 << 1 << false << true;
-        QTest::newRow("rewritten key, rows deleted") << 3 << 1 << 1 << false << true;
-        QTest::newRow("rewritten key, rows inserted") << 4 << 1 << 1 << false << true;
-        QTest::newRow("rewritten key, an entry deleted") << 3 << 1 << 1 << true << true;
-        QTest::newRow("unseen key, locks taken") << 2 << 2 << 3 << false << false;
-        QTest::newRow("unseen key, rows deleted") << 3 << 2 << 3 << false << false;
-        QTest::newRow("unseen key, rows inserted") << 4 << 2 << 3 << false << false;
+        QTest::newRow("rewritten key") << 1 << 1 << false << true;
+        QTest::newRow("rewritten key, an entry deleted") << 1 << 1 << true << true;
+        QTest::newRow("unseen key") << 2 << 3 << false << false;
     }
-    void postingDuringRebuild()
+    void postingInProgressWhenRebuilding()
     {
-        QFETCH(int, atStep);
         QFETCH(int, worker);
         QFETCH(int, shift);
         QFETCH(bool, deleting);
         QFETCH(bool, waits);
+        using namespace std::chrono_literals;
+        constexpr auto held = 1500ms;
+        const int doomed = shopWithPostings();
+        std::promise<void> holding;
+        auto holdingFuture = holding.get_future();
+        const auto work = posting(worker, shift, deleting, doomed);
+        Workstation other(m_db->connectionString(), [&](DataModule &dm) {
+            Transaction tx(dm);
+            work(dm);
+            holding.set_value();
+            std::this_thread::sleep_for(held);
+            tx.commit();
+        });
+        other.go();
+        holdingFuture.wait();
+        QElapsedTimer clock;
+        clock.start();
+        MonthRebuild(*m_dm).run(3, 2026);
+        const auto took = std::chrono::milliseconds(clock.elapsed());
+        other.join();
+        QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+        QCOMPARE(took >= held / 2, waits);
+        QCOMPARE(sheetVersusJournal(*m_dm), QStringList());
+        QCOMPARE(doubledKeys(*m_dm), 0);
+    }
 
+private:
+    // A month with posted days, one entry to delete (its id) and one entry
+    // never posted.
+    int shopWithPostings()
+    {
         loadShop(*m_dm);
         posted(*m_dm, {.worker = 1, .date = mar(2), .shift = 1, .hours = 8});
         const int doomed = addEntry(*m_dm, {.worker = 1, .date = mar(3), .shift = 1, .hours = 3});
         HoursPosting(*m_dm).save(pieceWorkKey(1, 1, mar(3)));
         posted(*m_dm, {.worker = 2, .date = mar(1), .shift = 1, .hours = 8});
         addEntry(*m_dm, {.worker = 1, .date = mar(4), .shift = 2, .hours = 5}); // never posted
+        return doomed;
+    }
 
-        Workstation other(m_db->connectionString(), [=](DataModule &dm) {
+    // What the other workstation does: as the journal deletes (the entry
+    // and its posting together), or as the editor saves.
+    static std::function<void(DataModule &)> posting(int worker, int shift, bool deleting, int doomed)
+    {
+        return [=](DataModule &dm) {
             if (deleting) {
-                // As the journal deletes: the entry and its posting together.
                 Transaction tx(dm);
                 dm.execute(QStringLiteral("fixture"),
                            QStringLiteral("delete from accounts_dep.smena where id=%1").arg(doomed));
@@ -381,21 +447,7 @@ private Q_SLOTS:
                 addEntry(dm, {.worker = worker, .date = mar(12), .shift = shift, .hours = 5});
                 HoursPosting(dm).save(pieceWorkKey(worker, shift, mar(12)));
             }
-        });
-        bool finishedDuringRebuild = false;
-        MonthRebuild(*m_dm).run(3, 2026, [&](int step, int) {
-            if (step != atStep)
-                return;
-            other.go();
-            using namespace std::chrono_literals;
-            finishedDuringRebuild = other.finishedWithin(waits ? 300ms : 10s);
-        });
-        other.join();
-        QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
-
-        QCOMPARE(finishedDuringRebuild, !waits);
-        QCOMPARE(sheetVersusJournal(*m_dm), QStringList());
-        QCOMPARE(doubledKeys(*m_dm), 0);
+        };
     }
 };
 

@@ -3,7 +3,6 @@
 #include "data/datamodule.h"
 #include "timesheets/month.h"
 
-#include <array>
 
 namespace tabel {
 
@@ -19,14 +18,27 @@ Params HoursSheet::params(int month, int year)
 
 void HoursSheet::load(int month, int year)
 {
-    m_month = month;
-    m_year = year;
     for (int s = 1; s <= 3; ++s)
         shift(s).close();
+    m_month = month;
+    m_year = year;
+    adopt(month, year, m_dm.batch(statements(month, year)));
+}
+
+QVector<Statement> HoursSheet::statements(int month, int year) const
+{
     const Params p = params(month, year);
-    std::array<RowSet, 3> rows;
+    QVector<Statement> out;
     for (int s = 1; s <= 3; ++s)
-        rows[s - 1] = shift(s).fetch(p);
+        out << shift(s).statement(p);
+    return out;
+}
+
+void HoursSheet::adopt(int month, int year, QVector<RowSet> rows)
+{
+    m_month = month;
+    m_year = year;
+    const Params p = params(month, year);
     for (int s = 1; s <= 3; ++s)
         shift(s).adopt(p, std::move(rows[s - 1]));
 }

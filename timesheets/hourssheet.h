@@ -1,12 +1,11 @@
 #pragma once
 
+#include "data/datamodule.h"
 #include "data/resultset.h"
 
 #include <QString>
 
 namespace tabel {
-
-class DataModule;
 
 // The hours sheet of one month, split by shift: the shared queries
 // H_Tabel_1..H_Tabel_3 with the month's parameters.
@@ -23,8 +22,12 @@ public:
 
     // Opens the three queries for the month. All or nothing: when one
     // cannot be read, all three stay closed, so no grid keeps showing
-    // another month under the new month's name.
+    // another month under the new month's name. One round trip.
     void load(int month, int year);
+    // The three statements for the month, to go with other work in one
+    // round trip; adopt() then takes their rows as load() would.
+    QVector<Statement> statements(int month, int year) const;
+    void adopt(int month, int year, QVector<RowSet> rows);
     // Reads the three again with the month they hold.
     void refresh();
     void close();

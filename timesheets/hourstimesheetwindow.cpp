@@ -283,12 +283,16 @@ void HoursTimesheetWindow::rebuild()
         BusyCursor busy;
         // No events are processed while the transaction is open (a timer
         // could send statements into it); the bar is painted directly.
-        MonthRebuild(m_dm).run(m, y, [this](int done, int total) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(done);
-            m_progress->repaint();
-        });
-        m_sheet.load(m, y);
+        // The sheet is read again in the rebuild's last round trip.
+        QVector<RowSet> rows = MonthRebuild(m_dm).run(
+            m, y,
+            [this](int done, int total) {
+                m_progress->setMaximum(total);
+                m_progress->setValue(done);
+                m_progress->repaint();
+            },
+            m_sheet.statements(m, y));
+        m_sheet.adopt(m, y, std::move(rows));
     });
 }
 

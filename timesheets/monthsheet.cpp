@@ -193,17 +193,15 @@ void MonthSheet::load(int month, int year)
     const Params sheetP = monthsheet::sheetParams(m_mode, month, year);
     const Params totalP = monthsheet::rangeParams(month, year, 2);
     const Params kindP = monthsheet::rangeParams(month, year, 1);
-    RowSet rows = sheet().fetch(sheetP);
-    RowSet all = m_allPrice->fetch(totalP);
-    RowSet r8 = m_price8->fetch(kindP);
-    RowSet r7 = m_price7->fetch(kindP);
-    RowSet piece = m_price->fetch(kindP);
-
-    sheet().adopt(sheetP, std::move(rows));
-    m_allPrice->adopt(totalP, std::move(all));
-    m_price8->adopt(kindP, std::move(r8));
-    m_price7->adopt(kindP, std::move(r7));
-    m_price->adopt(kindP, std::move(piece));
+    // The sheet and the four totals under it in one round trip.
+    QVector<RowSet> rows = m_dm.batch({sheet().statement(sheetP), m_allPrice->statement(totalP),
+                                       m_price8->statement(kindP), m_price7->statement(kindP),
+                                       m_price->statement(kindP)});
+    sheet().adopt(sheetP, std::move(rows[0]));
+    m_allPrice->adopt(totalP, std::move(rows[1]));
+    m_price8->adopt(kindP, std::move(rows[2]));
+    m_price7->adopt(kindP, std::move(rows[3]));
+    m_price->adopt(kindP, std::move(rows[4]));
 }
 
 void MonthSheet::close()

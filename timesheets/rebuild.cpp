@@ -111,13 +111,14 @@ QString insertSql(const Keys &keys, int month, int year)
 
 } // namespace
 
-void MonthRebuild::run(int month, int year, const Progress &progress)
+QVector<RowSet> MonthRebuild::run(int month, int year, const Progress &progress, const QVector<Statement> &reload)
 {
     int done = 0;
     auto step = [&] {
         if (progress)
             progress(++done, stepCount);
     };
+    QVector<RowSet> reloaded;
     {
         Transaction tx(m_dm);
         const RowSet found = m_dm.control(keysSql(month, year));
@@ -133,17 +134,22 @@ void MonthRebuild::run(int month, int year, const Progress &progress)
                             found.value(r, QStringLiteral("smena")).toInt()});
         }
         step();
+        // The locks, the month's rows rewritten and the commit go in one
+        // round trip, with the reload after it.
+        QVector<Statement> rewrite;
         if (!keys.isEmpty())
-            m_dm.control(lockSql(keys, month, year));
-        step();
-        m_dm.delSmena(deleteSql(keys, month, year));
-        step();
+            rewrite << Statement{QStringLiteral("Control"), lockSql(keys, month, year)};
+        rewrite << Statement{QStringLiteral("DelSmena"), deleteSql(keys, month, year)};
         if (!keys.isEmpty())
-            m_dm.hTabelIns(insertSql(keys, month, year));
+            rewrite << Statement{QStringLiteral("H_Tabel_ins"), insertSql(keys, month, year)};
+        reloaded = tx.commitWith(rewrite, reload);
+        reloaded.remove(0, rewrite.size());
         step();
-        tx.commit();
+        step();
+        step();
     }
     step();
+    return reloaded;
 }
 
 } // namespace tabel

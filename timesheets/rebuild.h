@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/datamodule.h"
+
 #include <functional>
 
 namespace tabel {
-
-class DataModule;
 
 // Rebuilds the piece-work rows of one month of the hours sheet from the
 // shift journal: afterwards every worker and shift with entries in the
@@ -13,7 +13,8 @@ class DataModule;
 // left. Auxiliary-work rows (kinds 7777, 7778) are not touched.
 //
 // It runs as a handful of set-based statements in one transaction, so a
-// failure leaves the month as it was. It takes the hours posting's lock of
+// failure leaves the month as it was: two round trips, the second of which
+// also commits and can read the month again for the window (`reload`). It takes the hours posting's lock of
 // every worker and shift it rewrites, in the posting's order, so a posting
 // made meanwhile on another workstation is either in the journal it reads
 // or is made after it, onto its rows; a posting of a worker and shift it
@@ -27,7 +28,10 @@ public:
 
     explicit MonthRebuild(DataModule &dm) : m_dm(dm) {}
 
-    void run(int month, int year, const Progress &progress = {});
+    // The rows of the `reload` statements, read once the month is
+    // rebuilt and committed.
+    QVector<RowSet> run(int month, int year, const Progress &progress = {},
+                        const QVector<Statement> &reload = {});
 
 private:
     DataModule &m_dm;
