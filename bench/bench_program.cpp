@@ -2,6 +2,11 @@
 //   bench_program start database host
 //     Runs the program exactly as its main() does; prints when the login
 //     window was first painted and the memory then, and ends.
+//   bench_program idle database host port
+//     Runs the program as its main() does, on the server's given port (a
+//     proxy's); prints when the login window was first painted, and ends
+//     once the program waits at that window with its start done (the
+//     other windows made, the version gate run).
 //   bench_program windows database host
 //     Starts the program, logs in with full access and opens every window
 //     once, each on the busiest month (nested editors, the norms, the
@@ -9,6 +14,8 @@
 //     busiest date; then prints the memory the program holds and ends.
 #include "app/application.h"
 #include "app/buildstamp.h"
+#include "app/connection.h"
+#include "app/controlnames.h"
 #include "app/listwindow.h"
 #include "app/loginwindow.h"
 #include "app/startup.h"
@@ -164,11 +171,53 @@ int windows(int argc, char **argv, const QString &db, const QString &host)
     return rss > 0 ? 0 : 1;
 }
 
+int idle(int argc, char **argv, const QString &db, const QString &host, int port)
+{
+    Application app(argc, argv);
+    // Painted, and not yet ended: the start goes on after the first paint.
+    class Shown : public QObject
+    {
+    public:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (!m_done && event->type() == QEvent::Paint && w && w->isWindow()) {
+                m_done = true;
+                std::printf("shown %lld\n", bench::monotonicNs());
+                std::fflush(stdout);
+            }
+            return false;
+        }
+
+    private:
+        bool m_done = false;
+    } shown;
+    app.installEventFilter(&shown);
+    Startup startup(currentBuildStamp());
+    // BENCH_COMMLOG=1: the driver's own log of every message, in /tmp.
+    startup.setConnectionString(connectionString(db, host, port)
+                                + (qEnvironmentVariableIsSet("BENCH_COMMLOG") ? QStringLiteral(";CommLog=1")
+                                                                               : QString()));
+    // The journal is made by the rest of the start, in one go with the
+    // version gate; once it exists and the loop runs again, all is done.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(names::journalWindow))
+                QCoreApplication::exit(0);
+    });
+    poll.start(5);
+    return startup.run({db, host});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("idle") && argc > 4)
+        return idle(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                    QString::fromLocal8Bit(argv[4]).toInt());
     if (mode == QLatin1String("windows") && argc > 3)
         return windows(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (mode != QLatin1String("start")) {
