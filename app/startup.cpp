@@ -107,8 +107,10 @@ void Startup::finishStart()
     m_login->setJournal(m_journal.get());
     createWindows();
     // The first display counts as an activation even where the desktop
-    // does not activate new windows by itself.
-    guarded([this] { versionCheck(); });
+    // does not activate new windows by itself; where it did, the gate has
+    // run already and need not cost another round trip.
+    if (!m_gateRan)
+        guarded([this] { versionCheck(); });
 }
 
 void Startup::createWindows()
@@ -206,6 +208,7 @@ void Startup::versionCheck()
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_inVersionCheck};
+    m_gateRan = true;
     VersionGateResult r;
     try {
         r = runVersionGate(*m_dm, m_stamp);

@@ -97,6 +97,7 @@ private:
     QString m_connectionString;
     Session m_session;
     bool m_inVersionCheck = false;
+    bool m_gateRan = false;
     // The connection loss the version gate has told the user about.
     int m_reportedLoss = 0;
     bool m_endRequested = false;

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -107,7 +108,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::Show) {
+        // The first showing only: the journal may have its hidden windows
+        // give back their surfaces afterwards.
+        if (watched == m_window && event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
             if (sampleAtShow)
                 sample = sampleAtShow();
             if (m_atShow)
@@ -123,6 +127,7 @@ protected:
 private:
     QWidget *m_window;
     std::function<void()> m_atShow;
+    bool m_shown = false;
 };
 
 struct Fixture
@@ -132,7 +137,8 @@ struct Fixture
     int worker = 0;
     WorkerPick workerPick;
     OperationPick operationPick;
-    int colour = 900000;
+    // The entries the runs write carry colours no other entry has.
+    int colour = 0;
 };
 
 Fixture fixture(DataModule &dm)
@@ -148,6 +154,7 @@ Fixture fixture(DataModule &dm)
                     .toDate();
     const RowSet w = dm.control(QStringLiteral(
         "select p.id, p.s_caption from cmn_contractor.person p join accounts_dep.smena s on s.w_id = p.id "
+        "where trim(p.s_caption) <> '' "
         "group by p.id, p.s_caption order by count(*) desc limit 1"));
     f.workerPick.id = w.value(0, QStringLiteral("id")).toInt();
     f.workerPick.name = w.value(0, QStringLiteral("s_caption")).toString().trimmed();
@@ -163,6 +170,9 @@ Fixture fixture(DataModule &dm)
                                                         o.value(0, QStringLiteral("vid")).toString());
     f.operationPick.basePrice = o.value(0, QStringLiteral("cena")).toDouble();
     f.operationPick.price = f.operationPick.basePrice;
+    f.colour = std::max(900000, dm.control(QStringLiteral("select coalesce(max(color), 0) as c from accounts_dep.smena"))
+                                    .value(0, QStringLiteral("c"))
+                                    .toInt());
     return f;
 }
 
@@ -269,18 +279,20 @@ int main(int argc, char **argv)
         // A new shift entry saved with its hours posting, the journal back
         // on today's date.
         {
-            WindowOpening opening(&editor, [&] {
+            // As the editor's "Запись" does it, from the editor opened on
+            // the journal's "Добавить" to the journal back on today.
+            journal.setPickedDate(QDate::currentDate());
+            journal.changeDate();
+            journal.runFromJournal([&] {
+                editor.prepareNew();
                 editor.pickWorker();
                 editor.pickOperation();
                 editor.findChild<QLineEdit *>(QLatin1String(names::entryQuantity))->setText(QStringLiteral("10"));
                 editor.findChild<QLineEdit *>(QLatin1String(names::entryHours))->setText(QStringLiteral("1"));
                 editor.findChild<QLineEdit *>(QLatin1String(names::entryColour))->setText(QString::number(++colour));
                 meter.start();
-                editor.findChild<QPushButton *>(QLatin1String(names::entrySave))->click();
+                editor.save();
             });
-            journal.setPickedDate(QDate::currentDate());
-            journal.changeDate();
-            Q_EMIT journal.addRequested();
             record(row(QStringLiteral("a new shift entry saved with its hours posting, the journal reloaded"), 4),
                    meter.read(), slow, first);
         }
@@ -329,6 +341,33 @@ int main(int argc, char **argv)
         }
     };
 
+    // A message box is no part of any action measured: it is written down,
+    // closed, and fails the run.
+    QStringList boxes;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            std::fprintf(stderr, "message box: %s\n", qPrintable(box->text()));
+            box->reject();
+        }
+    });
+    boxWatch.start(50);
+    // A window left open by a failed step must not keep the run waiting.
+    QTimer stuck;
+    QWidget *stuckWindow = nullptr;
+    QObject::connect(&stuck, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w == stuckWindow && w != &startup.journal()) {
+            boxes << QStringLiteral("a window stayed open: ") + w->objectName();
+            std::fprintf(stderr, "a window stayed open: %s\n", qPrintable(w->objectName()));
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->reject();
+        }
+        stuckWindow = w;
+    });
+    stuck.start(60000);
+
     int status = 0;
     QTimer::singleShot(0, [&] {
         // Inside the journal once the login has shown it.
@@ -373,6 +412,8 @@ int main(int argc, char **argv)
         if (!ok)
             status = 1;
     }
+    if (!boxes.isEmpty())
+        status = 1;
     std::fflush(stdout);
     return status;
 }

@@ -3,10 +3,16 @@
 //   bench_startup database host
 // Start: from launching the process to its first window painted (the
 // program's login window), the median of alternate runs of bench_program
-// and bench_empty. Memory: what the program holds after every window has
-// been opened once on the busiest month, against the empty program with
-// its window shown. Exits non-zero when a target is missed.
+// and of bench_empty opening a bare ODBC connection with the connection
+// string the program gives the driver: the program may not show its
+// window before it has its connection, and the log-in to the server takes
+// longer than the toolkit's whole start. Memory: what the program holds
+// after every window has been opened once on the busiest month, against
+// the empty program with its window shown (no connection). Exits non-zero
+// when a target is missed.
+#include "app/connection.h"
 #include "bench/benchkit.h"
+#include "data/sessionsetup.h"
 #include "bench/probe.h"
 
 #include <QCoreApplication>
@@ -66,25 +72,30 @@ int main(int argc, char **argv)
     const QString program = here.filePath(QStringLiteral("bench_program"));
     const QString empty = here.filePath(QStringLiteral("bench_empty"));
 
+    const QString connection = sessionsetup::withSessionOptions(connectionString(db, host));
     // Once each first: the libraries come into the file cache.
     launch(empty, {});
+    launch(empty, {connection});
     launch(program, {QStringLiteral("start"), db, host});
 
-    std::vector<double> programStart, emptyStart, emptyRss;
+    std::vector<double> programStart, yardstickStart, emptyRss;
     for (int i = 0; i < 11; ++i) {
         const Probe e = launch(empty, {});
+        const Probe y = launch(empty, {connection});
         const Probe p = launch(program, {QStringLiteral("start"), db, host});
-        if (e.shownMs < 0 || p.shownMs < 0) {
-            std::printf("a probe failed to show its window\n%s%s", qPrintable(e.log), qPrintable(p.log));
+        if (e.shownMs < 0 || y.shownMs < 0 || p.shownMs < 0) {
+            std::printf("a probe failed to show its window\n%s%s%s", qPrintable(e.log), qPrintable(y.log),
+                        qPrintable(p.log));
             return 1;
         }
-        emptyStart.push_back(e.shownMs);
         emptyRss.push_back(e.rssMb);
+        yardstickStart.push_back(y.shownMs);
         programStart.push_back(p.shownMs);
     }
     bool ok = bench::ratio(QStringLiteral("program start to the login window shown (offscreen)"),
-                           QStringLiteral("an empty Qt Widgets program started the same way"),
-                           bench::median(programStart), bench::median(emptyStart), bench::Goal::AtMost, 3);
+                           QStringLiteral("an empty Qt Widgets program plus a bare ODBC connection with the same "
+                                          "connection string, started the same way"),
+                           bench::median(programStart), bench::median(yardstickStart), bench::Goal::AtMost, 1.5);
 
     std::vector<double> programRss;
     for (int i = 0; i < 3; ++i) {

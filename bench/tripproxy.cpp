@@ -125,6 +125,10 @@ struct TripProxy::Link
                     // The client could send only after the handshake's
                     // round trip.
                     chunk.due = std::max(chunk.due, opened + 3 * delay);
+                    if (!clientSpokeLast && proxy.m_stopAt >= 0 && proxy.m_trips >= proxy.m_stopAt) {
+                        proxy.m_stopAt = -1;
+                        proxy.m_forwarding = false;
+                    }
                     clientSpokeLast = true;
                 } else if (n > 0 && clientSpokeLast) {
                     clientSpokeLast = false;
@@ -292,6 +296,7 @@ void TripProxy::resetCounts()
 void TripProxy::setForwarding(bool on)
 {
     m_forwarding = on;
+    m_stopAt = -1;
     std::lock_guard lock(m_linksMutex);
     for (auto &link : m_links) {
         { std::lock_guard l(link->mutex); }

@@ -57,6 +57,10 @@ public:
     // Stopped, nothing passes; the connections stay open.
     void setForwarding(bool on);
     bool forwarding() const { return m_forwarding; }
+    // Stops forwarding once this many more round trips have been made:
+    // the client's next burst is held (a link or server that stops in the
+    // middle of an action).
+    void stopAfterTrips(int trips) { m_stopAt = m_trips + trips; }
 
     // Connections open now.
     int openConnections() const;
@@ -75,6 +79,7 @@ private:
     std::atomic<int> m_trips{0};
     std::atomic<int> m_connections{0};
     std::atomic<bool> m_forwarding{true};
+    std::atomic<int> m_stopAt{-1};
     std::atomic<bool> m_stopping{false};
     std::thread m_acceptor;
     mutable std::mutex m_linksMutex;

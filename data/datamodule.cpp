@@ -290,7 +290,22 @@ void DataModule::setSessionSetting(const QString &name, const QString &value)
     m_unsentSettings << sessionsetup::setStatement({name, value});
 }
 
-QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QString &traceSql)
+Statement DataModule::lateCommitGuard() const
+{
+    // A server that hung with the transaction's last trip in hand, or a
+    // link that held it, may take the trip up after the program stopped
+    // waiting and told the user nothing was written. Such a commit must
+    // fail: this statement does when the transaction began longer ago
+    // than the program waits for one trip (less a margin for the answer's
+    // way back), by the server's own clock. A transaction's trips, lock
+    // waits included, take far less.
+    const qint64 seconds = std::max<qint64>(1, m_answerBound.count() / 1000 - 2);
+    return {QString(), QStringLiteral("select 1/(case when clock_timestamp() - now() < interval '%1 seconds' "
+                                      "then 1 else 0 end) as in_time")
+                           .arg(seconds)};
+}
+
+QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QString &traceSql, bool lateGuard)
 {
     waitUntilOpen();
     reconnectIfLost();
@@ -341,6 +356,10 @@ QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QSt
         outcome.state = QStringLiteral("08S01");
         outcome.error = QStringLiteral("no answer from the server");
     }
+    // The guard's division by zero: the commit came too late and did not
+    // happen, as the user would otherwise be told by the lost link.
+    if (!outcome.ok && lateGuard && outcome.state == QLatin1String("22012"))
+        fail(QString::fromUtf8(connectionLostMessage), shownSql);
     if (!outcome.ok)
         failWith(outcome.state, outcome.error, shownSql);
     m_unsentSettings.clear();
@@ -396,11 +415,14 @@ QVector<RowSet> DataModule::commitWith(const QVector<Statement> &before, const Q
     if (m_txDoomed)
         commitTransaction(); // rolls back and says why
     QVector<Statement> all = before;
+    const bool guarded = m_txOnServer;
+    if (guarded)
+        all.push_back(lateCommitGuard());
     all.push_back({QString(), QStringLiteral("commit")});
     all += after;
     QVector<RowSet> out;
     try {
-        out = send(all);
+        out = send(all, QString(), guarded);
     } catch (...) {
         // Not committed: the transaction is rolled back, and the caller's
         // Transaction finds nothing more to do.
@@ -412,7 +434,7 @@ QVector<RowSet> DataModule::commitWith(const QVector<Statement> &before, const Q
     m_txDepth = 0;
     m_txOnServer = false;
     m_beginUnsent = false;
-    out.remove(before.size());
+    out.remove(before.size(), guarded ? 2 : 1);
     return out;
 }
 
@@ -520,18 +542,27 @@ void DataModule::commitTransaction()
     if (!connection)
         failWith(QStringLiteral("08003"), QStringLiteral("connection not open"), QStringLiteral("commit"));
     odbc::Outcome outcome;
+    const QString text = lateCommitGuard().sql + QStringLiteral(";\ncommit");
     const bool inTime = m_link->run(
-        [&outcome, connection] {
+        [&outcome, connection, &text] {
             const CNumbers numbers;
-            outcome = odbc::execute(connection, QStringLiteral("commit"));
+            outcome = odbc::execute(connection, text);
         },
         m_answerBound);
     if (!inTime) {
         outcome.ok = false;
         outcome.state = QStringLiteral("08S01");
     }
-    if (!outcome.ok)
+    if (!outcome.ok) {
+        // Not committed: the server is told to end the transaction.
+        m_txOnServer = true;
+        if (outcome.state == QLatin1String("22012")) {
+            rollbackOnServer();
+            throw DbError(QString::fromUtf8(connectionLostMessage), QStringLiteral("commit"));
+        }
+        m_txOnServer = false;
         failWith(outcome.state, outcome.error, QStringLiteral("commit"));
+    }
 }
 
 void DataModule::rollbackTransaction()

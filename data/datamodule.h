@@ -141,7 +141,10 @@ private:
     QSqlDatabase db() const;
     // Sends the statements as one text, with what must go first (settings
     // asked for, the transaction's begin); their results, one each.
-    QVector<RowSet> send(const QVector<Statement> &statements, const QString &traceSql = QString());
+    QVector<RowSet> send(const QVector<Statement> &statements, const QString &traceSql = QString(),
+                         bool lateGuard = false);
+    // Goes before a commit whose transaction began in an earlier trip.
+    Statement lateCommitGuard() const;
     // Opens the connection on the link's thread; false with m_openError.
     void startOpening(const QString &connectionString);
     bool finishOpening();
