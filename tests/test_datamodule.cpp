@@ -6,6 +6,9 @@
 #include "data/odbcrows.h"
 #include "data/sqltext.h"
 #include "data/transaction.h"
+#include "journal/hoursposting.h"
+#include "timesheets/hourssheet.h"
+#include "timesheets/monthsheet.h"
 #include "commalocale.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -396,8 +399,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, refused.control("select 1"));
     }
 
-    // Statements with parameters stay prepared between uses; one whose
-    // table changed under it is prepared again instead of failing.
+    // A statement with parameters read again after its table changed
+    // reads the table as it is now.
     void preparedStatementsFollowTheirTables()
     {
         const QString sql = "select * from accounts_dep.vid_oper where id = :id";
@@ -433,6 +436,87 @@ private Q_SLOTS:
         QCOMPARE(wholeNumber(izdel.value(1, "id_class_item")), std::optional<qlonglong>(10));
         // A fraction is no id.
         QCOMPARE(wholeNumber(izdel.value(1, "massa")), std::nullopt);
+    }
+
+    // Statements sent together in one trip give each the rows it gives
+    // sent alone: the journal's four shifts, the hours sheet's three, each
+    // monthly sheet with its totals, and a posting's reads.
+    void statementsTogetherGiveTheirRowsAlone_data()
+    {
+        QTest::addColumn<QVector<Statement>>("statements");
+        const QDate first(2026, 3, 1);
+        QVector<Statement> shifts;
+        for (int s = 1; s <= 4; ++s)
+            shifts << m_dm->smena(s).statement({{"data", m_day}, {"ok", "ta"}});
+        QTest::newRow("the journal's four shifts") << shifts;
+        HoursSheet hours(*m_dm);
+        QTest::newRow("the hours sheet's three shifts") << hours.statements(3, 2026);
+        for (SheetMode mode : {SheetMode::PieceWork, SheetMode::General, SheetMode::Auxiliary, SheetMode::AveragePiece}) {
+            const SheetModeInfo &info = sheetModeInfo(mode);
+            QVector<Statement> sheet{{info.queryName, info.sql(), monthsheet::sheetParams(mode, 3, 2026)},
+                                     {"all_price", monthsheet::allPriceSql(), monthsheet::rangeParams(3, 2026, 2)},
+                                     {"price8", monthsheet::kindPriceSql(7778), monthsheet::rangeParams(3, 2026, 1)},
+                                     {"price7", monthsheet::kindPriceSql(7777), monthsheet::rangeParams(3, 2026, 1)},
+                                     {"price", monthsheet::piecePriceSql(), monthsheet::rangeParams(3, 2026, 1)},
+                                     {"q_year", monthsheet::yearsSql()}};
+            QTest::newRow(qPrintable(info.caption + QStringLiteral(" with its totals"))) << sheet;
+        }
+        QTest::newRow("a posting's reads")
+            << (HoursPosting::reads(pieceWorkKey(1, 2, m_day), HoursPosting::Side::Save)
+                + HoursPosting::reads(pieceWorkKey(2, 2, m_day), HoursPosting::Side::Remove));
+    }
+    void statementsTogetherGiveTheirRowsAlone()
+    {
+        QFETCH(QVector<Statement>, statements);
+        addAuxiliaryKinds(*m_dm);
+        addEntry(*m_dm, {.worker = 1, .date = m_day, .shift = 2, .hours = 8});
+        addEntry(*m_dm, {.worker = 2, .oper = 12, .product = 502, .date = m_day, .shift = 2, .ok = "ok", .color = 9003});
+        addEntry(*m_dm, {.worker = 2, .date = m_day, .shift = 3, .hours = 4, .ok = "да"});
+        addEntry(*m_dm, {.worker = 1, .date = m_day, .shift = 4, .ok = "ta"});
+        addEntry(*m_dm, {.worker = 1, .date = m_day.addDays(1), .shift = 1, .price = 0.45});
+        addAuxEntry(*m_dm, {.worker = 1, .kind = 7777, .date = m_day, .hours = 3});
+        addAuxEntry(*m_dm, {.worker = 2, .kind = 7778, .night = 1, .date = m_day, .hours = 5, .price = 160.5});
+        for (const SheetKey &k : {pieceWorkKey(1, 2, m_day), pieceWorkKey(2, 2, m_day), pieceWorkKey(2, 3, m_day),
+                                  pieceWorkKey(1, 1, m_day.addDays(1)), auxiliaryKey(1, 7777, 0, m_day),
+                                  auxiliaryKey(2, 7778, 1, m_day)})
+            HoursPosting(*m_dm).save(k);
+
+        const QVector<RowSet> together = m_dm->batch(statements);
+        QCOMPARE(together.size(), statements.size());
+        bool someRows = false;
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const RowSet alone = m_dm->select(statements[i].name, statements[i].sql, statements[i].params);
+            QCOMPARE(together[i].columns, alone.columns);
+            QCOMPARE(together[i].rows, alone.rows);
+            someRows = someRows || !alone.isEmpty();
+        }
+        QVERIFY(someRows);
+        clearAll(*m_dm);
+    }
+
+    // What every session is set up with arrives with the connection's
+    // start-up, and a setting asked for later joins the session open now
+    // and every one opened after it.
+    void sessionSetUp()
+    {
+        DataModule dm(QStringLiteral("session"));
+        dm.open(m_db->connectionString());
+        const RowSet r = dm.control(
+            "select current_setting('DateStyle') a, current_setting('lock_timeout') b, "
+            "current_setting('idle_in_transaction_session_timeout') c, current_setting('jit') d, "
+            "current_setting('standard_conforming_strings') e");
+        QCOMPARE(r.rows.value(0), (QVector<QVariant>{"ISO, DMY", "10s", "30s", "off", "on"}));
+
+        const QString place = QStringLiteral("цех 'А' \\ {1}");
+        dm.setSessionSetting("tabel.place", place);
+        QCOMPARE(dm.control("select current_setting('tabel.place') v").value(0, "v").toString(), place);
+        // A new session of this module is set up with it from the start
+        // (braces cannot travel in the driver's options).
+        const int pid = dm.control("select pg_backend_pid() as pid").value(0, "pid").toInt();
+        maintenance(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+        QVERIFY_THROWS_EXCEPTION(DbError, dm.control("select 1"));
+        QCOMPARE(dm.control("select current_setting('tabel.place') v").value(0, "v").toString(),
+                 QStringLiteral("цех 'А' \\ 1"));
     }
 };
 

@@ -10,6 +10,8 @@
 #include "data/sqltext.h"
 
 #include <QLocale>
+#include <limits>
+#include <stdexcept>
 #include <QtTest>
 
 using namespace tabel;
@@ -98,6 +100,67 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, literal);
         QCOMPARE(sql::quoted(text), literal);
+    }
+
+    // Parameters written into a statement so that several can share one
+    // trip: each placeholder becomes the literal of its value, what only
+    // looks like a placeholder stays as it is.
+    void placeholdersWritten_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("written");
+        const QVariantMap v{{"id", 7},
+                            {"big", QVariant::fromValue(qlonglong(900719925474099313))},
+                            {"ok", QStringLiteral("ta")},
+                            {"name", QStringLiteral("О'Нил")},
+                            {"data", QDate(2026, 3, 5)},
+                            {"dt", QDateTime(QDate(2026, 3, 5), QTime(7, 30))},
+                            {"cena", 0.45},
+                            {"minus", -1.5},
+                            {"d_date1", QDate(2026, 4, 1)},
+                            {"d_date10", QDate(2026, 5, 1)},
+                            {"none", QVariant(QMetaType::fromType<int>())}};
+        QTest::newRow("numbers, text, dates")
+            << "select * from t where id=:id and ok<>:ok and data=:data and vvod<:dt and cena=:cena and i=:big"
+            << v
+            << "select * from t where id=7 and ok<>'ta' and data='2026-03-05'::date and "
+               "vvod<'2026-03-05 07:30:00.000'::timestamp and cena=0.45 and i=900719925474099313";
+        QTest::newRow("an apostrophe doubled") << "select :name" << v << "select 'О''Нил'";
+        QTest::newRow("a cast after a placeholder, a cast alone")
+            << "select :data::date - 1, s_code::t_id" << v << "select '2026-03-05'::date::date - 1, s_code::t_id";
+        QTest::newRow("a negative number after a minus") << "select x-:minus" << v << "select x-(-1.5)";
+        QTest::newRow("names that start alike") << "select :d_date10, :d_date1" << v
+                                                << "select '2026-05-01'::date, '2026-04-01'::date";
+        QTest::newRow("the same placeholder twice") << "select :id + :id" << v << "select 7 + 7";
+        QTest::newRow("NULL, given or never given") << "select :none, :missing" << v << "select NULL, NULL";
+        QTest::newRow("not placeholders: in a text, a quoted name, comments")
+            << "select ':id', \"a:id\", x -- :id\n/* :id */ , :id" << v
+            << "select ':id', \"a:id\", x -- :id\n/* :id */ , 7";
+    }
+    void placeholdersWritten()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, written);
+        std::map<QString, QVariant> params;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            params[it.key()] = it.value();
+        QCOMPARE(sql::bound(sql, params), written);
+    }
+
+    // A value no literal can carry is refused, not cut short.
+    void placeholderValuesRefused_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("a text with a NUL") << QVariant(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("an infinite number") << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("a date beyond the year 9999") << QVariant(QDate(10000, 1, 1));
+    }
+    void placeholderValuesRefused()
+    {
+        QFETCH(QVariant, value);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, sql::bound("select :v", {{"v", value}}));
     }
 
     void separatorRewrite_data()
