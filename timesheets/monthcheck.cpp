@@ -394,13 +394,15 @@ QString MonthCheck::sql(int month, int year, const QDate &today)
                            "select w_id from accounts_dep.h_tabel h where h.month=%1 and h.year=%2 "
                            "and h.w_id is not null union select w_id from f)")
                 .arg(m, y);
+    with << QStringLiteral("ws as (select w_id::bigint as w_id, count(*) as entries, sum(time) as "
+                           "tim from s where w_id is not null group by w_id)");
     with << QStringLiteral(
                 "reg as (select w.w_id, (select count(*) from cmn_contractor.person p where "
                 "p.id=w.w_id) as by_id, (select p.s_code from cmn_contractor.person p where "
                 "p.id=w.w_id) as own_code, (select count(*) from cmn_contractor.person p where %1=w.w_id) "
                 "as by_code, (select count(*) from cmn_contractor.person p where %1=w.w_id and "
-                "p.id<>w.w_id) as other_code, (select count(*) from s where s.w_id=w.w_id) as "
-                "entries, (select sum(s.time) from s where s.w_id=w.w_id) as tim from wk w)")
+                "p.id<>w.w_id) as other_code, coalesce(ws.entries, 0) as entries, ws.tim from wk w "
+                "left join ws on ws.w_id=w.w_id)")
                 .arg(code);
     with << QStringLiteral("dshift as (select w_id, data, smena, sum(time) as t from s where w_id is "
                            "not null group by w_id, data, smena)");
