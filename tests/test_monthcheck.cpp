@@ -8,6 +8,7 @@
 #include "data/sqltext.h"
 #include "fixtures.h"
 #include "journal/hoursposting.h"
+#include "reports/pdfwriter.h"
 #include "reports/spreadsheet.h"
 #include "testdb.h"
 #include "timesheets/monthcheck.h"
@@ -115,7 +116,7 @@ const std::vector<Cause> &causes()
          {"WorkerIdentity NotInRegister w4 j8 n1"}, "нет в реестре людей"},
         {"worker by code only", K::WorkerIdentity,
          [](DataModule &dm) { fourthWorker(dm, "(104, 'Орлов', '4')"); },
-         {"WorkerIdentity NoIdRow w4 j8 n1"}, "нет строки реестра с id 4"},
+         {"WorkerIdentity NoIdRow w4 j8 n1"}, "id 4 нет в реестре"},
         {"worker by id, no code", K::WorkerIdentity,
          [](DataModule &dm) { fourthWorker(dm, "(4, 'Орлов', null)"); },
          {"WorkerIdentity NoCodeRow w4 j8 n1"}, "(кода нет)"},
@@ -478,6 +479,17 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("Всего найдено: 2")));
         QVERIFY(std::any_of(texts.begin(), texts.end(),
                             [](const QString &t) { return t.startsWith(QStringLiteral("Найдено: 2.")); }));
+        // Written as the preview's "PDF" writes it, every text reads back.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("check.pdf"));
+        QCOMPARE(report::pdf::write(doc, pdf), report::pdf::Outcome::Written);
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        for (const char *t : {"Сверка месяца: Март 2026 г.", "Табель ≠ журнал: 0;", "Иванов Иван Иванович",
+                              "цена 12.5; 8 шт.", "по нормативу 10", "Открыть, выбрать операцию"})
+            QVERIFY2(text.contains(QString::fromUtf8(t)), t);
         // A clean month still prints its page.
         const report::Document clean = monthcheck::document(MonthCheckResult{3, 2026});
         QCOMPARE(clean.pages.size(), size_t(1));

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 using namespace tabel;
@@ -187,7 +188,7 @@ private Q_SLOTS:
             before = w.summaryLabel()->text();
             excelBefore = w.excelButton()->isEnabled();
             w.checkButton()->click();
-            after = w.summaryLabel()->text();
+            after = QTextDocumentFragment::fromHtml(w.summaryLabel()->text()).toPlainText();
             rows = w.list()->model()->rowCount();
             excelAfter = w.excelButton()->isEnabled();
             w.monthBox()->setCurrentIndex(3);
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!excelBefore);
         QVERIFY(excelAfter);
         QCOMPARE(rows, 4);
-        QVERIFY2(after.startsWith(QStringLiteral("Март 2026 Найдено: 4. Табель ≠ журнал: 1; Нет строки "
+        QVERIFY2(after.startsWith(QStringLiteral("Март 2026: найдено 4. Табель ≠ журнал: 1; Нет строки "
                                                  "табеля: 0;")),
                  qPrintable(after));
         QVERIFY(after.contains(QStringLiteral("Не принято: 1;")));
@@ -215,6 +216,7 @@ private Q_SLOTS:
         MonthCheckWindow w(*m_dm);
         w.setToday(mar(20));
         QStringList header, row;
+        QString detail;
         shown(w, [&] {
             w.checkButton()->click();
             for (int c = 0; c < w.list()->model()->columnCount(); ++c)
@@ -222,7 +224,11 @@ private Q_SLOTS:
             const int r = rowOf(w, FindingKind::SheetHours);
             for (int c = 0; c < w.list()->model()->columnCount(); ++c)
                 row << cell(w, r, c);
+            w.list()->selectRow(r);
+            detail = w.detailLabel()->text();
         });
+        QCOMPARE(detail, QStringLiteral("Табель ≠ журнал — Иванов Иван Иванович, 02.03.2026, смена 1. Журнал: "
+                                        "8 ч. Табель, справочник: 6 ч. Что сделать: Перестроить табель."));
         QCOMPARE(header, (QStringList{"Вид", "Рабочий", "Дата", "Смена", "Операция", "Журнал",
                                       "Табель, справочник", "Сумма, р.", "Что сделать"}));
         QCOMPARE(row, (QStringList{"Табель ≠ журнал", "Иванов Иван Иванович", "02.03.2026", "1", "",

@@ -177,23 +177,23 @@ void describe(Finding &f, const RowSet &rows, int r)
         switch (f.reason) {
         case Reason::MarkedHidden:
             f.journal = QStringLiteral("не показана: отметка ta");
-            f.suggestion = QStringLiteral("Согласовать с мастером: вернуть в журнал или удалить");
+            f.suggestion = QStringLiteral("Согласовать с мастером");
             break;
         case Reason::ShiftOutside:
             f.journal = QStringLiteral("не показана: смена %1").arg(text("v1"));
             break;
         case Reason::OperationGone:
-            f.journal = QStringLiteral("не показана: операции нет в справочнике");
+            f.journal = QStringLiteral("не показана: операция удалена");
             break;
         case Reason::KindGone:
-            f.journal = QStringLiteral("не показана: вида операции нет в справочнике");
+            f.journal = QStringLiteral("не показана: вид операции удалён");
             break;
         default:
-            f.journal = QStringLiteral("не показана: изделия нет в справочнике");
+            f.journal = QStringLiteral("не показана: изделие удалено");
             break;
         }
         if (f.suggestion.isEmpty())
-            f.suggestion = QStringLiteral("Сообщить администратору базы данных");
+            f.suggestion = QStringLiteral("Сообщить администратору");
         f.sheet = QStringLiteral("оплачено %1 р.").arg(monthcheck::money(f.amount));
         break;
     case FindingKind::WorkerIdentity: {
@@ -205,8 +205,7 @@ void describe(Finding &f, const RowSet &rows, int r)
             f.sheet = QStringLiteral("нет в реестре людей: не виден в журнале и табелях");
             break;
         case Reason::NoIdRow:
-            f.sheet = QStringLiteral("нет строки реестра с id %1: нет в «Табель сделка», «Общий "
-                                     "табель»")
+            f.sheet = QStringLiteral("id %1 нет в реестре: выпадает из «Табель сделка», «Общий табель»")
                           .arg(id);
             break;
         case Reason::NoCodeRow: {
@@ -218,12 +217,12 @@ void describe(Finding &f, const RowSet &rows, int r)
                 own = QStringLiteral("код %1").arg(code.toString().trimmed());
             else
                 own = QStringLiteral("код «%1» не целое число").arg(code.toString());
-            f.sheet = QStringLiteral("нет строки реестра с кодом %1 (%2): нет в табеле по сменам")
+            f.sheet = QStringLiteral("кода %1 нет в реестре (%2): выпадает из «Табель по сменам»")
                           .arg(id, own);
             break;
         }
         case Reason::CodeTwice:
-            f.sheet = QStringLiteral("код %1 у %2 строк реестра: в табеле по сменам часы ×%2")
+            f.sheet = QStringLiteral("код %1 у %2 строк реестра: в «Табель по сменам» часы ×%2")
                           .arg(id, text("v3"));
             break;
         default:
@@ -231,7 +230,7 @@ void describe(Finding &f, const RowSet &rows, int r)
                           .arg(id);
             break;
         }
-        f.suggestion = QStringLiteral("Исправить реестр людей (id или код)");
+        f.suggestion = QStringLiteral("Исправить реестр людей");
         break;
     }
     case FindingKind::DayOver24: {
@@ -240,11 +239,11 @@ void describe(Finding &f, const RowSet &rows, int r)
             const QStringList kv = p.split(QLatin1Char(':'));
             parts << QStringLiteral("%1 — %2").arg(kv.value(0) == QLatin1String("4")
                                                        ? QStringLiteral("перераб.")
-                                                       : QStringLiteral("смена ") + kv.value(0),
+                                                       : kv.value(0),
                                                    kv.value(1));
         }
-        f.journal = QStringLiteral("%1: %2").arg(hours(f.journalHours.value_or(0)),
-                                                 parts.join(QStringLiteral(", ")));
+        f.journal = QStringLiteral("%1; смены: %2").arg(hours(f.journalHours.value_or(0)),
+                                                       parts.join(QStringLiteral(", ")));
         f.mend = Mend::OpenEntry;
         f.suggestion = kOpenEntry;
         break;
@@ -266,7 +265,7 @@ void describe(Finding &f, const RowSet &rows, int r)
             : QStringLiteral("по нормативу %1 × %2 = %3")
                   .arg(shortDecimal(text("v2")), shortDecimal(text("v3")), shortDecimal(text("v4")));
         f.mend = Mend::OpenEntry;
-        f.suggestion = QStringLiteral("Открыть запись, выбрать операцию заново");
+        f.suggestion = QStringLiteral("Открыть, выбрать операцию");
         break;
     case FindingKind::OperationWithoutNorm:
         f.count = int(n);

@@ -29,12 +29,12 @@ struct Column
     Align align;
 };
 const Column kColumns[] = {
-    {"Рабочий", "worker", 40, Align::Left},
+    {"Рабочий", "worker", 38, Align::Left},
     {"Дата", "date", 16, Align::Left},
-    {"Смена", "shift", 11, Align::Center},
-    {"Операция", "operation", 44, Align::Left},
-    {"Журнал", "journal", 42, Align::Left},
-    {"Табель, справочник", "sheet", 76, Align::Left},
+    {"Смена", "shift", 13, Align::Center},
+    {"Операция", "operation", 40, Align::Left},
+    {"Журнал", "journal", 40, Align::Left},
+    {"Табель, справочник", "sheet", 82, Align::Left},
     {"Сумма, р.", "amount", 16, Align::Right},
     {"Что сделать", "suggestion", 32, Align::Left},
 };
@@ -129,7 +129,7 @@ report::Layout layout()
     std::vector<Element> detail;
     x = 0;
     for (const Column &c : kColumns) {
-        detail.push_back(fieldAt(x + 0.5, c.width - 1, c.align, font(7.5), QLatin1String(c.field)));
+        detail.push_back(fieldAt(x + 0.5, c.width - 1, c.align, font(7), QLatin1String(c.field)));
         x += c.width;
     }
 
@@ -143,7 +143,7 @@ report::Layout layout()
                        {fieldAt(0.3, 0, Align::Left, font(9, true), QStringLiteral("kind_title"))},
                        kKeyShade);
     header.keepWith = 3;
-    Band row = band(Band::Kind::Detail, 4.4, std::move(detail));
+    Band row = band(Band::Kind::Detail, 4.2, std::move(detail));
     row.edges.bottom = report::Line::GreyDotted;
     Band footer = band(Band::Kind::GroupFooter, 5.5,
                        {fieldAt(0.3, 0, Align::Left, font(8, true), QStringLiteral("kind_footer"))});

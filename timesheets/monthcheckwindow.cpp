@@ -92,6 +92,53 @@ private:
 namespace {
 
 const QString kCaption = QStringLiteral("Сверка месяца");
+
+// The summary with the month first and the kinds found in bold.
+QString summaryHtml(const QString &month, const MonthCheckResult &r)
+{
+    QStringList parts;
+    for (int k = 0; k < findingKindCount; ++k) {
+        const FindingKind kind = FindingKind(k);
+        const int n = r.count(kind);
+        QString part = monthcheck::kindTitle(kind).toHtmlEscaped() + QStringLiteral(": ");
+        if (n == 0) {
+            parts << part + QStringLiteral("0");
+            continue;
+        }
+        part += QStringLiteral("<b>%1</b>").arg(n);
+        if (kind == FindingKind::PriceOffNorm)
+            part += QStringLiteral(" (разница <b>%1</b> р.)").arg(monthcheck::money(r.priceDifference));
+        parts << part;
+    }
+    const QString head = r.findings.isEmpty()
+        ? QStringLiteral("%1: расхождений нет.").arg(month)
+        : QStringLiteral("%1: найдено %2.").arg(month).arg(r.findings.size());
+    return QStringLiteral("<b>%1</b> %2.").arg(head.toHtmlEscaped(), parts.join(QStringLiteral("; ")));
+}
+
+// Everything the list says of a finding, for the line under it: its texts
+// are longer than their columns.
+QString detailText(const Finding &f)
+{
+    QStringList where;
+    for (const QString &part : {f.workerName, monthcheck::dateText(f)})
+        if (!part.isEmpty())
+            where << part;
+    if (f.shift)
+        where << QStringLiteral("смена ") + monthcheck::shiftText(f.shift);
+    if (!f.operationText.isEmpty())
+        where << f.operationText;
+    QString out = monthcheck::kindTitle(f.kind);
+    if (!where.isEmpty())
+        out += QStringLiteral(" — ") + where.join(QStringLiteral(", "));
+    out += QStringLiteral(". Журнал: %1.").arg(f.journal);
+    if (!f.sheet.isEmpty())
+        out += QStringLiteral(" Табель, справочник: %1.").arg(f.sheet);
+    if (!f.amount.isEmpty())
+        out += QStringLiteral(" Сумма: %1 р.").arg(monthcheck::money(f.amount));
+    out += QStringLiteral(" Что сделать: %1.").arg(f.suggestion);
+    return out;
+}
 const QString kNotChecked = QStringLiteral("Выберите месяц и нажмите «Проверить».");
 
 QPushButton *button(const QString &title, const char *name, QWidget *parent)
@@ -132,6 +179,7 @@ MonthCheckWindow::MonthCheckWindow(DataModule &dm, QWidget *parent) : QDialog(pa
     layout->addLayout(top);
 
     m_summary = new QLabel(kNotChecked, this);
+    m_summary->setTextFormat(Qt::RichText);
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -154,11 +202,18 @@ MonthCheckWindow::MonthCheckWindow(DataModule &dm, QWidget *parent) : QDialog(pa
         m_list->setFont(f);
         m_list->horizontalHeader()->setFont(f);
     }
-    const int widths[] = {150, 190, 72, 60, 230, 190, 330, 80, 200};
+    const int widths[] = {125, 170, 72, 62, 195, 150, 255, 70, 120};
     for (int c = 0; c < FindingsModel::Count; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_list->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_list, 1);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("detailLabel"));
+    m_detail->setWordWrap(true);
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detail->setMinimumHeight(m_detail->fontMetrics().lineSpacing() * 2);
+    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_detail);
 
     auto *bottom = new QHBoxLayout;
     m_rebuild = button(QStringLiteral("Перестроить табель"), "rebuildButton", this);
@@ -255,7 +310,7 @@ void MonthCheckWindow::check()
         m_result = std::move(result);
         m_checked = true;
         m_model->setFindings(&m_result.findings);
-        m_summary->setText(QStringLiteral("%1 %2").arg(monthText(), monthcheck::summary(m_result)));
+        m_summary->setText(summaryHtml(monthText(), m_result));
     });
     if (m_model->rowCount() > 0)
         m_list->selectRow(0);
@@ -294,6 +349,9 @@ void MonthCheckWindow::updateButtons()
                        && canMend(m_result.findings.at(row)));
     m_excel->setEnabled(m_checked);
     m_print->setEnabled(m_checked);
+    m_detail->setText(m_checked && row >= 0 && row < m_result.findings.size()
+                          ? detailText(m_result.findings.at(row))
+                          : QString());
 }
 
 void MonthCheckWindow::rebuild()

@@ -67,6 +67,8 @@ public:
     QComboBox *yearBox() const { return m_year; }
     QTableView *list() const { return m_list; }
     QLabel *summaryLabel() const { return m_summary; }
+    // Everything the list says of the current finding.
+    QLabel *detailLabel() const { return m_detail; }
     QPushButton *checkButton() const { return m_check; }
     QPushButton *rebuildButton() const { return m_rebuild; }
     QPushButton *acceptButton() const { return m_accept; }
@@ -101,6 +103,7 @@ private:
     QComboBox *m_month = nullptr;
     QComboBox *m_year = nullptr;
     QLabel *m_summary = nullptr;
+    QLabel *m_detail = nullptr;
     QTableView *m_list = nullptr;
     QPushButton *m_check = nullptr;
     QPushButton *m_rebuild = nullptr;
