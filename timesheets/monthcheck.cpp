@@ -457,22 +457,20 @@ QString MonthCheck::sql(int month, int year, const QDate &today)
                        {{"d", "s.data"}, {"day", "extract(day from s.data)"}, {"smena", "s.smena"},
                         {"n", "count(*)"}, {"ids", idsOf}, {"entry", "min(s.id)"}},
                        QStringLiteral("s where %1 group by s.data, s.smena").arg(notAccepted("s")));
+    // A finding of one entry, s, and what it adds.
+    auto ofEntry = [](Columns extra) {
+        const Columns entry = {{"w_id", "s.w_id"}, {"d", "s.data"}, {"day", "extract(day from s.data)"},
+                               {"smena", "s.smena"}, {"o_id", "s.o_id"}, {"i_id", "s.i_id"},
+                               {"entry", "s.id"}, {"ids", "s.id"}, {"jh", "s.time"}};
+        extra.insert(entry.begin(), entry.end());
+        return extra;
+    };
     branches << branch(K::Hidden, R::None,
-                       {{"reason", "s.reason"},
-                        {"w_id", "s.w_id"},
-                        {"d", "s.data"},
-                        {"day", "extract(day from s.data)"},
-                        {"smena", "s.smena"},
-                        {"o_id", "s.o_id"},
-                        {"i_id", "s.i_id"},
-                        {"entry", "s.id"},
-                        {"ids", "s.id"},
-                        {"jh", "s.time"},
-                        {"money", "(s.kol_vo-s.brak)*s.cena::numeric"},
-                        {"v1", "s.smena"}},
+                       ofEntry({{"reason", "s.reason"},
+                                {"money", "(s.kol_vo-s.brak)*s.cena::numeric"},
+                                {"v1", "s.smena"}}),
                        QStringLiteral("hid s where s.reason is not null"));
-    const QString identity =
-        QStringLiteral("reg x where %1");
+    const QString identity = QStringLiteral("reg x where %1");
     const Columns person = {{"w_id", "x.w_id"}, {"n", "x.entries"}, {"jh", "x.tim"}};
     auto withPerson = [&person](Columns extra) {
         extra.insert(person.begin(), person.end());
@@ -504,37 +502,19 @@ QString MonthCheck::sql(int month, int year, const QDate &today)
          {"entry", "(select s.id from s where s.w_id=x.w_id and s.data=x.data order by s.time desc "
                    "nulls last, s.id limit 1)"}},
         QStringLiteral("dshift x group by x.w_id, x.data having sum(x.t)>24"));
-    branches << branch(K::FutureDate, R::None,
-                       {{"w_id", "s.w_id"},
-                        {"d", "s.data"},
-                        {"day", "extract(day from s.data)"},
-                        {"smena", "s.smena"},
-                        {"o_id", "s.o_id"},
-                        {"i_id", "s.i_id"},
-                        {"entry", "s.id"},
-                        {"ids", "s.id"},
-                        {"jh", "s.time"}},
+    branches << branch(K::FutureDate, R::None, ofEntry({}),
                        QStringLiteral("s where s.data>%1").arg(sql::date(today)));
     // A price within rounding of the exact one is the norm's: the editor
     // stores four decimals.
     branches << branch(
         K::PriceOffNorm, R::None,
-        {{"reason", QStringLiteral("case when s.cena is null then %1 else 0 end").arg(int(R::NoPrice))},
-         {"w_id", "s.w_id"},
-         {"d", "s.data"},
-         {"day", "extract(day from s.data)"},
-         {"smena", "s.smena"},
-         {"o_id", "s.o_id"},
-         {"i_id", "s.i_id"},
-         {"entry", "s.id"},
-         {"ids", "s.id"},
-         {"jh", "s.time"},
+        ofEntry({{"reason", QStringLiteral("case when s.cena is null then %1 else 0 end").arg(int(R::NoPrice))},
          {"money", "(s.kol_vo-s.brak)*(coalesce(s.cena::numeric, 0)-round(s.exact, 4))"},
          {"v1", "s.cena::numeric"},
          {"v2", "s.base"},
          {"v3", "s.factor"},
          {"v4", "round(s.exact, 4)"},
-         {"v5", "s.kol_vo-s.brak"}},
+         {"v5", "s.kol_vo-s.brak"}}),
         QStringLiteral("priced s where s.cena is null or abs(s.cena::numeric-s.exact)>0.00005"));
     branches << branch(K::OperationWithoutNorm, R::None,
                        {{"o_id", "o.id"}, {"i_id", "o.i_id"},
