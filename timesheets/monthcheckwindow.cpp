@@ -128,15 +128,19 @@ QString detailText(const Finding &f)
         where << QStringLiteral("смена ") + monthcheck::shiftText(f.shift);
     if (!f.operationText.isEmpty())
         where << f.operationText;
+    // A text that ends in an abbreviation ("р.") has its full stop already.
+    auto sentence = [](const QString &text) {
+        return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+    };
     QString out = monthcheck::kindTitle(f.kind);
     if (!where.isEmpty())
         out += QStringLiteral(" — ") + where.join(QStringLiteral(", "));
-    out += QStringLiteral(". Журнал: %1.").arg(f.journal);
+    out += QStringLiteral(". Журнал: ") + sentence(f.journal);
     if (!f.sheet.isEmpty())
-        out += QStringLiteral(" Табель, справочник: %1.").arg(f.sheet);
+        out += QStringLiteral(" Табель, справочник: ") + sentence(f.sheet);
     if (!f.amount.isEmpty())
         out += QStringLiteral(" Сумма: %1 р.").arg(monthcheck::money(f.amount));
-    out += QStringLiteral(" Что сделать: %1.").arg(f.suggestion);
+    out += QStringLiteral(" Что сделать: ") + sentence(f.suggestion);
     return out;
 }
 const QString kNotChecked = QStringLiteral("Выберите месяц и нажмите «Проверить».");
