@@ -20,6 +20,7 @@
 #include "reports/reportswindow.h"
 #include "reports/spreadsheet.h"
 #include "timesheets/hourstimesheetwindow.h"
+#include "timesheets/monthcheckwindow.h"
 #include "timesheets/monthtimesheetwindow.h"
 #include "timesheets/auxiliaryentrywindow.h"
 #include "timesheets/auxiliaryjournalwindow.h"
@@ -39,6 +40,7 @@ Startup::Startup(BuildStamp stamp)
 
 Startup::~Startup()
 {
+    m_monthCheck.reset();
     m_auxJournal.reset();
     m_monthTimesheet.reset();
     m_hoursTimesheet.reset();
@@ -190,6 +192,22 @@ void Startup::createWindows()
     m_auxJournal->editor().setNomenclaturePicker(operations.nomenclature.picker());
     QObject::connect(&journal, &JournalWindow::auxRequested, m_auxJournal.get(), [this] {
         m_journal->runFromJournal([this] { m_auxJournal->openOn(m_journal->pickedDate()); });
+    });
+
+    // The month close check, on the journal's month: its list prints and
+    // exports, and its mends open the entry editor and an operation's
+    // norms over it.
+    m_monthCheck = std::make_unique<MonthCheckWindow>(*m_dm);
+    m_monthCheck->setSpreadsheet(m_spreadsheet.get());
+    m_monthCheck->setPrinter([this](const report::Document &list) {
+        previewReport(list, PreviewZoom::PageWidth, m_monthCheck.get());
+    });
+    m_monthCheck->setEntryOpener(
+        [this](int entry, const QDate &date, int shift) { return m_entry->openEntry(entry, date, shift); });
+    m_monthCheck->setNormsOpener([&operations](int operation) { operations.norms.openFor(operation); });
+    menu("actMonthCheck", [this] {
+        m_monthCheck->applyRole(m_session.role);
+        m_monthCheck->openFor(m_journal->pickedDate());
     });
 }
 

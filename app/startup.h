@@ -15,6 +15,7 @@ class ImportWindow;
 class HoursTimesheetWindow;
 class JournalWindow;
 class LoginWindow;
+class MonthCheckWindow;
 class MonthTimesheetWindow;
 class Spreadsheet;
 class SummaryReportsWindow;
@@ -82,6 +83,9 @@ public:
     // The auxiliary works journal with its entry editor.
     AuxiliaryJournalWindow &auxiliaryJournal() { return *m_auxJournal; }
 
+    // The month close check.
+    MonthCheckWindow &monthCheck() { return *m_monthCheck; }
+
 private:
     // start() up to the login window shown; then the rest, once.
     bool showLogin(const QStringList &arguments);
@@ -116,6 +120,7 @@ private:
     std::unique_ptr<HoursTimesheetWindow> m_hoursTimesheet;
     std::unique_ptr<MonthTimesheetWindow> m_monthTimesheet;
     std::unique_ptr<AuxiliaryJournalWindow> m_auxJournal;
+    std::unique_ptr<MonthCheckWindow> m_monthCheck;
 };
 
 // The whole run, for main().

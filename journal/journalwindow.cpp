@@ -218,6 +218,7 @@ void JournalWindow::buildMenu(QVBoxLayout *layout)
     item(sheets, QStringLiteral("Табель хоз. работ"), QStringLiteral("actAuxSheet"));
     item(sheets, QStringLiteral("Табель ср. сдельная"), QStringLiteral("actAverageSheet"));
     item(sheets, QStringLiteral("Общий табель"), QStringLiteral("actGeneralSheet"));
+    item(sheets, QStringLiteral("Сверка месяца"), QStringLiteral("actMonthCheck"));
     QMenu *reports = topMenu(QStringLiteral("Отчеты"), names::menuReports);
     item(reports, QStringLiteral("Сводные отчеты"), QStringLiteral("actSummaryReports"));
     QAction *exit = bar->addAction(QStringLiteral("Выход"));

@@ -168,6 +168,29 @@ void auxiliary(JournalWindow *journal)
     button(journal, names::journalAux)->click();
 }
 
+// The month close check of the journal's month: the list after
+// "Проверить", the question a mend asks first (answered "Нет") and the
+// printed list.
+void monthCheck(JournalWindow *journal)
+{
+    onModal("MonthCheckWindow", [](QWidget *w) {
+        button(w, "checkButton")->click();
+        shot(w, "sverka.png");
+        onModal<QMessageBox>(QString(), [](QMessageBox *box) {
+            shot(box, "sverka-vopros.png");
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+        });
+        button(w, "acceptButton")->click();
+        onModal<QPrintPreviewDialog>(QString(), [](QPrintPreviewDialog *preview) {
+            shot(preview, "sverka-pechat.png");
+            preview->reject();
+        });
+        button(w, "printButton")->click();
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    journal->menuAction("actMonthCheck")->trigger();
+}
+
 // One login: the steps run on the journal, which then closes.
 void session(const QStringList &args, const QString &word, std::function<void(JournalWindow *)> steps)
 {
@@ -212,5 +235,7 @@ int main(int argc, char **argv)
         auxiliary(journal);
     });
     session(connection, "pomek", [](JournalWindow *journal) { shot(journal, "priyomka.png"); });
+    // On its own: no question of the other steps' can be taken for its own.
+    session(connection, "5283", monthCheck);
     return g_failures ? 1 : 0;
 }
