@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/connection.h"
+#include "app/controls.h"
 #include "app/errordisplay.h"
 #include "app/loginwindow.h"
 #include "app/versiongate.h"
@@ -67,6 +68,7 @@ bool Startup::showLogin(const QStringList &given)
     // and the server.
     QStringList arguments = given;
     m_maintenance = arguments.removeAll(QLatin1String(maintenanceSwitch)) > 0;
+    pressFocusedButtonOnEnter();
     m_dm = std::make_unique<DataModule>();
     m_dm->setNotifier(&s_notifier);
     // The login window is made while the connection opens.
