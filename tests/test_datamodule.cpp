@@ -127,6 +127,25 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_dm->hTabel(4));
     }
 
+    // 33 pieces at 1,785 are 58,905, to kopecks 58,91, and in one hour
+    // 58,91 an hour: summed in binary they would be 58,90 both.
+    void hoursSheetAmountsAreExact()
+    {
+        for (int i = 0; i < 33; ++i)
+            addEntry(*m_dm, {.worker = 2, .date = m_day, .shift = 1, .hours = 0, .quantity = 1, .price = 1.785});
+        m_dm->execute("t", "insert into accounts_dep.h_tabel(smena, w_id, month, year, d5) values (1, 2, 3, 2026, 1)");
+        ResultSet &h = m_dm->hTabel(1);
+        h.close();
+        h.setParam("mnth", 3);
+        h.setParam("yea", 2026);
+        h.setParam("date1", QDate(2026, 3, 1));
+        h.setParam("date2", QDate(2026, 4, 1));
+        h.open();
+        QCOMPARE(h.rowCount(), 1);
+        QCOMPARE(h.value(0, "cena_all").toString(), QStringLiteral("58.91"));
+        QCOMPARE(h.value(0, "average_price").toString(), QStringLiteral("58.91"));
+    }
+
     void valuesRoundTrip()
     {
         // A name with apostrophes and a would-be statement comes back as typed.
