@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/connection.h"
+#include "app/controls.h"
 #include "app/errordisplay.h"
 #include "app/loginwindow.h"
 #include "app/versiongate.h"
@@ -40,6 +41,7 @@ Startup::Startup(BuildStamp stamp)
 
 Startup::~Startup()
 {
+    setConnectionLossCount(nullptr);
     m_monthCheck.reset();
     m_auxJournal.reset();
     m_monthTimesheet.reset();
@@ -69,8 +71,10 @@ bool Startup::showLogin(const QStringList &given)
     // and the server.
     QStringList arguments = given;
     m_maintenance = arguments.removeAll(QLatin1String(maintenanceSwitch)) > 0;
+    pressFocusedButtonOnEnter();
     m_dm = std::make_unique<DataModule>();
     m_dm->setNotifier(&s_notifier);
+    setConnectionLossCount([this] { return m_dm ? m_dm->lossCount() : 0; });
     // The login window is made while the connection opens.
     m_dm->openInBackground(connectionStringFromArguments(arguments));
     m_login = std::make_unique<LoginWindow>(m_session);
@@ -228,12 +232,17 @@ void Startup::versionCheck()
         r = runVersionGate(*m_dm, m_stamp);
     } catch (const DbError &e) {
         // The gate runs every half minute: while the server is away, it
-        // says so once, not once per attempt.
+        // says so once, not once per attempt, and not at all when the user
+        // has been told of this loss already (the action that met it said
+        // so, and that message may still be on screen).
         if (!e.connectionLost())
             throw;
-        if (m_reportedLoss == m_dm->lossCount())
+        const int loss = m_dm->lossCount();
+        if (m_reportedLoss == loss)
             return;
-        m_reportedLoss = m_dm->lossCount();
+        m_reportedLoss = loss;
+        if (connectionLossTold(loss))
+            return;
         throw;
     }
     m_login->setWindowTitle(loginCaption(m_stamp));

@@ -10,5 +10,9 @@ namespace tabel::display {
 
 QString number(double value);
 QString value(const QVariant &value);
+// Rounded to at most that many significant digits (15 is what a double
+// keeps exactly), without trailing zeros, exponent or grouping; nothing
+// for a value that is no finite number.
+QString significant(double value, int digits = 15);
 
 } // namespace tabel::display
