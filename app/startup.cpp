@@ -5,6 +5,7 @@
 #include "app/errordisplay.h"
 #include "app/loginwindow.h"
 #include "app/versiongate.h"
+#include "data/changelistener.h"
 #include "import/importwindow.h"
 #include "data/dberror.h"
 #include "data/datamodule.h"
@@ -39,6 +40,7 @@ Startup::Startup(BuildStamp stamp)
 
 Startup::~Startup()
 {
+    m_listener.reset();
     m_auxJournal.reset();
     m_monthTimesheet.reset();
     m_hoursTimesheet.reset();
@@ -77,6 +79,7 @@ bool Startup::showLogin(const QStringList &given)
     // A login before the rest is made (only a user quicker than the first
     // drawing could) makes it first.
     m_login->setBeforeLogin([this] { finishStart(); });
+    m_login->setAfterLogin([this] { startListening(); });
     try {
         m_dm->waitUntilOpen();
     } catch (const DbError &e) {
@@ -93,6 +96,16 @@ bool Startup::showLogin(const QStringList &given)
     m_login->show();
     m_login->activateWindow();
     return true;
+}
+
+void Startup::startListening()
+{
+    if (m_listener)
+        return;
+    m_listener = std::make_unique<ChangeListener>(*m_dm);
+    // Once the journal is on screen: the connection is made meanwhile in
+    // the background and the lists follow from when it listens.
+    QTimer::singleShot(0, m_listener.get(), [this] { m_listener->start(); });
 }
 
 void Startup::finishStart()

@@ -38,6 +38,18 @@ void HoursSheet::refresh()
     load(m_month, m_year);
 }
 
+void HoursSheet::reread()
+{
+    if (m_month == 0)
+        return;
+    const Params p = params(m_month, m_year);
+    std::array<RowSet, 3> rows;
+    for (int s = 1; s <= 3; ++s)
+        rows[s - 1] = shift(s).fetch(p);
+    for (int s = 1; s <= 3; ++s)
+        shift(s).adopt(p, std::move(rows[s - 1]));
+}
+
 void HoursSheet::close()
 {
     for (int s = 1; s <= 3; ++s)
