@@ -26,6 +26,7 @@
 #include "timesheets/hourstimesheetwindow.h"
 #include "timesheets/monthtimesheetwindow.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -332,6 +333,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_listener->isListening(), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), 2, 1000);
         QTest::qWait(100);
+        QCOMPARE(boxes.seen.size(), 0);
+    }
+
+    // A reload that cannot be made (the program's connection lost, the
+    // server turning new ones away) leaves the sheet as it was, without a
+    // word; the next change brings it up to date.
+    void failedReloadKeepsTheRows()
+    {
+        BoxWatcher boxes(true);
+        addEntry(*m_other, {.worker = 2, .date = m_day});
+        m_other->execute("t", "insert into accounts_dep.h_tabel(w_id, smena, month, year, d5) values (2, 1, 3, 2026, 8)");
+        HoursTimesheetWindow hours(*m_own);
+        hours.show();
+        hours.yearBox()->setCurrentText("2026");
+        hours.monthBox()->setCurrentIndex(2);
+        hours.changeMonth();
+        QAbstractItemModel *rows = hours.grid(1)->model();
+        QCOMPARE(rows->rowCount(), 1);
+        LiveRefresh *live = liveOf(&hours);
+
+        allowConnections(false);
+        cutSession(m_own->control("select pg_backend_pid() as pid").value(0, "pid").toInt());
+        m_other->execute("t", "update accounts_dep.h_tabel set d6=4");
+        QTRY_COMPARE_WITH_TIMEOUT(live->counts().failed, 1, 1000);
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(rows->index(0, 6).data().toString(), QString());
+
+        allowConnections(true);
+        m_other->execute("t", "update accounts_dep.h_tabel set d6=5");
+        QTRY_COMPARE_WITH_TIMEOUT(rows->index(0, 6).data().toString(), QString("5"), 1000);
         QCOMPARE(boxes.seen.size(), 0);
     }
 

@@ -23,12 +23,7 @@ void HoursSheet::load(int month, int year)
     m_year = year;
     for (int s = 1; s <= 3; ++s)
         shift(s).close();
-    const Params p = params(month, year);
-    std::array<RowSet, 3> rows;
-    for (int s = 1; s <= 3; ++s)
-        rows[s - 1] = shift(s).fetch(p);
-    for (int s = 1; s <= 3; ++s)
-        shift(s).adopt(p, std::move(rows[s - 1]));
+    reread();
 }
 
 void HoursSheet::refresh()
