@@ -72,6 +72,8 @@ bool LoginWindow::login()
     disableControls(m_journal, controlsOffIn(role, QLatin1String(names::journalWindow)));
     m_journal->journal().setHiddenMark(QStringLiteral("ta"));
     hide();
+    if (m_afterLogin)
+        m_afterLogin();
     m_journal->exec();
     close();
     done(QDialog::Accepted);

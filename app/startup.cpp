@@ -7,6 +7,7 @@
 #include "app/loginwindow.h"
 #include "app/versiongate.h"
 #include "import/importwindow.h"
+#include "data/changelistener.h"
 #include "data/dberror.h"
 #include "data/datamodule.h"
 #include "journal/entrywindow.h"
@@ -43,6 +44,7 @@ Startup::~Startup()
 {
     setConnectionLossCount(nullptr);
     m_monthCheck.reset();
+    m_listener.reset();
     m_auxJournal.reset();
     m_monthTimesheet.reset();
     m_hoursTimesheet.reset();
@@ -83,6 +85,7 @@ bool Startup::showLogin(const QStringList &given)
     // A login before the rest is made (only a user quicker than the first
     // drawing could) makes it first.
     m_login->setBeforeLogin([this] { finishStart(); });
+    m_login->setAfterLogin([this] { startListening(); });
     try {
         m_dm->waitUntilOpen();
     } catch (const DbError &e) {
@@ -99,6 +102,16 @@ bool Startup::showLogin(const QStringList &given)
     m_login->show();
     m_login->activateWindow();
     return true;
+}
+
+void Startup::startListening()
+{
+    if (m_listener)
+        return;
+    m_listener = std::make_unique<ChangeListener>(*m_dm);
+    // Once the journal is on screen: the connection is made meanwhile in
+    // the background and the lists follow from when it listens.
+    QTimer::singleShot(0, m_listener.get(), [this] { m_listener->start(); });
 }
 
 void Startup::finishStart()

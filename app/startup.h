@@ -9,6 +9,7 @@
 namespace tabel {
 
 class AuxiliaryJournalWindow;
+class ChangeListener;
 class DataModule;
 class EntryWindow;
 class ImportWindow;
@@ -85,10 +86,16 @@ public:
 
     // The month close check.
     MonthCheckWindow &monthCheck() { return *m_monthCheck; }
+    // The listening connection, once the user has logged in; null before.
+    ChangeListener *listener() { return m_listener.get(); }
 
 private:
     // start() up to the login window shown; then the rest, once.
     bool showLogin(const QStringList &arguments);
+    // After the login: the lists start following the database. The
+    // listening connection is opened then, off the way to the login
+    // window, and without waiting for it.
+    void startListening();
     void finishStart();
     // The windows other than the journal and the login, created hidden
     // once and kept for the whole run, with their wiring.
@@ -121,6 +128,7 @@ private:
     std::unique_ptr<MonthTimesheetWindow> m_monthTimesheet;
     std::unique_ptr<AuxiliaryJournalWindow> m_auxJournal;
     std::unique_ptr<MonthCheckWindow> m_monthCheck;
+    std::unique_ptr<ChangeListener> m_listener;
 };
 
 // The whole run, for main().

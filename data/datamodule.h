@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/changes.h"
 #include "data/notifier.h"
 #include "data/resultset.h"
 
@@ -50,6 +51,12 @@ public:
     void close();
     bool isOpen() const;
     QSqlDatabase database() const;
+    // What the connection was opened with: other connections to the same
+    // server and login are made from it.
+    QString connectionString() const { return m_connectionString; }
+
+    // Other sessions' changes, as the listening connection hears them.
+    ChangeFeed &changes() { return m_changes; }
 
     // Statement primitives; `name` identifies the statement in traces.
     RowSet select(const QString &name, const QString &sql, const Params &params = {});
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<ResultSet> m_workers, m_izdel, m_oper, m_vidOper;
     std::array<std::unique_ptr<ResultSet>, 4> m_smena;
     std::array<std::unique_ptr<ResultSet>, 3> m_hTabel;
+    ChangeFeed m_changes;
     SilentNotifier m_silent;
     Notifier *m_notifier = &m_silent;
     Trace m_trace;

@@ -3,6 +3,7 @@
 #include "app/controlnames.h"
 #include "app/controls.h"
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 #include "app/resultgrid.h"
 #include "data/datamodule.h"
 
@@ -178,6 +179,23 @@ JournalWindow::JournalWindow(DataModule &dm, QWidget *parent)
 
     // Keep the grid on the current row of the shown query.
     connect(&m_journal, &Journal::loaded, this, [this] { showShift(m_journal.shift()); });
+
+    // Entries other workstations write on the journal's date, in any of
+    // its four shifts, and the names the entries are shown with.
+    auto *live = new LiveRefresh(
+        this, dm.changes(),
+        [this](const Change &c) {
+            const QDate day = m_journal.date();
+            return day.isValid()
+                && (c.touchesDate(QLatin1String(tables::smena), day)
+                    || c.touchesAny({QLatin1String(tables::people), QLatin1String(tables::goods),
+                                     QLatin1String(tables::classifier), QLatin1String(tables::oper),
+                                     QLatin1String(tables::vidOper)}));
+        },
+        [this] { m_journal.load(m_journal.date()); });
+    live->keep(m_grid);
+    for (int s = 1; s <= 4; ++s)
+        live->watch(&dm.smena(s));
 
     setFixedSize(1300, 700);
 

@@ -23,12 +23,7 @@ void HoursSheet::load(int month, int year)
     m_year = year;
     for (int s = 1; s <= 3; ++s)
         shift(s).close();
-    const Params p = params(month, year);
-    std::array<RowSet, 3> rows;
-    for (int s = 1; s <= 3; ++s)
-        rows[s - 1] = shift(s).fetch(p);
-    for (int s = 1; s <= 3; ++s)
-        shift(s).adopt(p, std::move(rows[s - 1]));
+    reread();
 }
 
 void HoursSheet::refresh()
@@ -36,6 +31,18 @@ void HoursSheet::refresh()
     if (m_month == 0)
         return;
     load(m_month, m_year);
+}
+
+void HoursSheet::reread()
+{
+    if (m_month == 0)
+        return;
+    const Params p = params(m_month, m_year);
+    std::array<RowSet, 3> rows;
+    for (int s = 1; s <= 3; ++s)
+        rows[s - 1] = shift(s).fetch(p);
+    for (int s = 1; s <= 3; ++s)
+        shift(s).adopt(p, std::move(rows[s - 1]));
 }
 
 void HoursSheet::close()

@@ -189,7 +189,14 @@ void MonthSheet::load(int month, int year)
     sheet().close();
     for (ResultSet *t : totals)
         t->close();
+    reread();
+}
 
+void MonthSheet::reread()
+{
+    if (m_month == 0)
+        return;
+    const int month = m_month, year = m_year;
     const Params sheetP = monthsheet::sheetParams(m_mode, month, year);
     const Params totalP = monthsheet::rangeParams(month, year, 2);
     const Params kindP = monthsheet::rangeParams(month, year, 1);
