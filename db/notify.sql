@@ -158,6 +158,13 @@ BEGIN
         -- the products list), product groups and nomenclature, names.
         'cmn_gds_and_srv.gds_and_srv', 'cmn_classifier.item', 'cmn_contractor.person']
     LOOP
-        PERFORM accounts_dep.tabel_notify_install(t::regclass, 'accounts_dep.tabel_notify_table');
+        -- Another system's table gets a trigger only from its owner; anyone
+        -- else is told, and the lists showing it then follow it at their own
+        -- reloads only.
+        IF pg_has_role((SELECT relowner FROM pg_class WHERE oid = t::regclass), 'USAGE') THEN
+            PERFORM accounts_dep.tabel_notify_install(t::regclass, 'accounts_dep.tabel_notify_table');
+        ELSE
+            RAISE WARNING 'no change notifications for %: only its owner may add them', t;
+        END IF;
     END LOOP;
 END $$;

@@ -27,6 +27,10 @@
 -- - Everything else it creates, replaces or fills is in accounts_dep, the
 --   department's own schema: its tables, their indexes, the products view
 --   (replaced by the same text) and the version record's one row.
+-- - At its end it includes notify.sql, which adds statement-level triggers
+--   that send change notifications (nothing else) to accounts_dep's tables
+--   and, where the one running it owns them, to the plant's people, goods
+--   and classifier tables, whose rows the program's lists show.
 -- - Never run db/demo.sql there: it fills the plant-wide tables with demo
 --   people, products and classes.
 --
