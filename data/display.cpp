@@ -11,8 +11,12 @@ namespace tabel::display {
 
 QString number(double value)
 {
-    if (value == 0.0)
-        return QStringLiteral("0");
+    // A double keeps 15 significant digits exactly; the 16th and 17th that
+    // the shortest round-trip form may add to a fraction are the binary
+    // noise of a stored 1/24 or of a sum, which no clerk typed. Whole
+    // numbers that long, and infinities, keep the shortest form.
+    if (std::isfinite(value) && std::fabs(value) < 1e15)
+        return significant(value);
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'f', QLocale::FloatingPointShortest);

@@ -4,7 +4,7 @@
 #include <QVariant>
 
 // How values are shown to the user: the workstation's number format, in
-// the shortest form, without grouping; dates as DD.MM.YYYY; nothing for
+// the shortest form of at most 15 significant digits, without grouping; dates as DD.MM.YYYY; nothing for
 // a value that is not there (NULL).
 namespace tabel::display {
 

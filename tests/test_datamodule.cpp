@@ -282,7 +282,7 @@ private Q_SLOTS:
         QTest::newRow("massa") << "0.05::numeric" << QVariant(0.05) << "0,05";
         QTest::newRow("amount with scale") << "12.50::numeric(10,2)" << QVariant(12.5) << "12,5";
         QTest::newRow("whole amount with scale") << "100.00::numeric(10,2)" << QVariant(100.0) << "100";
-        QTest::newRow("more digits than a double") << "(1.0/3)::numeric" << QVariant(1.0 / 3) << "0,3333333333333333";
+        QTest::newRow("more digits than a double") << "(1.0/3)::numeric" << QVariant(1.0 / 3) << "0,333333333333333";
         QTest::newRow("beyond qint64") << "9223372036854775808::numeric" << QVariant(9223372036854775808.0)
                                        << "9223372036854776000";
         QTest::newRow("exponent") << "1e20::float8" << QVariant(1e20) << "100000000000000000000";

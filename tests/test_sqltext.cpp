@@ -71,6 +71,9 @@ private Q_SLOTS:
         QTest::newRow("whole") << "ru_RU" << 1440.0 << "1440";
         QTest::newRow("no trailing zeros") << "de_DE" << 1.5 << "1,5";
         QTest::newRow("zero") << "ru_RU" << 0.0 << "0";
+        QTest::newRow("a stored factor 1/24") << "ru_RU" << 1.0 / 24 << "0,0416666666666667";
+        QTest::newRow("binary noise of a sum") << "ru_RU" << 0.1 + 0.2 << "0,3";
+        QTest::newRow("negative") << "ru_RU" << -80.85 << "-80,85";
     }
     void displayFollowsTheWorkstation()
     {
