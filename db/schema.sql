@@ -280,3 +280,6 @@ CREATE TABLE IF NOT EXISTS accounts_dep.nomenkl (
 -- maintenance command drops and re-creates this view with the same text, so
 -- nothing else may depend on it.
 CREATE OR REPLACE VIEW accounts_dep.izdel AS SELECT gds.s_caption AS marka,	gds.id_class_item, gds.id, gds.massa, gds.id_class_item AS id_nom,i.s_caption AS nom FROM cmn_gds_and_srv.gds_and_srv gds, cmn_classifier.item i WHERE gds.id_class_item::numeric = i.id::numeric;
+
+-- The change history: its table and the triggers that fill it.
+\ir history.sql
