@@ -8,6 +8,11 @@
 
 namespace tabel {
 
+namespace history {
+class ChangeHistoryWindow;
+class EntryHistoryWindow;
+} // namespace history
+
 class AuxiliaryJournalWindow;
 class DataModule;
 class EntryWindow;
@@ -82,6 +87,12 @@ public:
     // The auxiliary works journal with its entry editor.
     AuxiliaryJournalWindow &auxiliaryJournal() { return *m_auxJournal; }
 
+    // The change history: its two windows, and whether the database keeps
+    // it (known after the login; its commands are hidden otherwise).
+    history::EntryHistoryWindow &entryHistory() { return *m_entryHistory; }
+    history::ChangeHistoryWindow &changeHistory() { return *m_changeHistory; }
+    bool historyKept() const { return m_historyKept; }
+
 private:
     // start() up to the login window shown; then the rest, once.
     bool showLogin(const QStringList &arguments);
@@ -89,6 +100,9 @@ private:
     // The windows other than the journal and the login, created hidden
     // once and kept for the whole run, with their wiring.
     void createWindows();
+    // After the login: the role into the session, and the history's
+    // commands shown where the database keeps it.
+    void startHistory(Role role);
 
     BuildStamp m_stamp;
     Session m_session;
@@ -116,6 +130,9 @@ private:
     std::unique_ptr<HoursTimesheetWindow> m_hoursTimesheet;
     std::unique_ptr<MonthTimesheetWindow> m_monthTimesheet;
     std::unique_ptr<AuxiliaryJournalWindow> m_auxJournal;
+    std::unique_ptr<history::EntryHistoryWindow> m_entryHistory;
+    std::unique_ptr<history::ChangeHistoryWindow> m_changeHistory;
+    bool m_historyKept = false;
 };
 
 // The whole run, for main().
