@@ -94,6 +94,9 @@ public:
     // own names, never user text.
     void setSessionSetting(const QString &name, const QString &value);
     QString sessionSetting(const QString &name) const;
+    // All of them, in the order set: another connection of the same user
+    // (the import's) says the same about itself.
+    const std::vector<std::pair<QString, QString>> &ownSessionSettings() const { return m_sessionSettings; }
 
     void setNotifier(Notifier *n) { m_notifier = n ? n : &m_silent; }
     Notifier &notifier() const { return *m_notifier; }

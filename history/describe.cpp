@@ -328,7 +328,7 @@ QString recordText(const Change &c, const Names &names)
     };
     QStringList parts;
     auto add = [&parts](const QString &text) {
-        if (!text.isEmpty() && text != QLatin1String("—"))
+        if (!text.isEmpty() && text != QStringLiteral("—"))
             parts << text;
     };
     if (c.table == QLatin1String("smena")) {
