@@ -88,7 +88,7 @@ ChangeHistoryWindow::ChangeHistoryWindow(DataModule &dm, Spreadsheet &spreadshee
                                 HistoryModel::Role, HistoryModel::Table, HistoryModel::Record,
                                 HistoryModel::What},
                                this);
-    m_grid = historyGrid(m_model, {125, 170, 95, 100, 110, 330}, this);
+    m_grid = historyGrid(m_model, {140, 165, 95, 115, 125, 330}, this);
     connect(m_grid, &QTableView::doubleClicked, this, &ChangeHistoryWindow::showRecordHistory);
 
     m_count = new QLabel(this);

@@ -5,9 +5,11 @@
 #include "history/historymodel.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tabel::history {
@@ -27,7 +29,12 @@ EntryHistoryWindow::EntryHistoryWindow(DataModule &dm, QWidget *parent) : QDialo
     m_model = new HistoryModel({HistoryModel::When, HistoryModel::Workstation, HistoryModel::User,
                                 HistoryModel::Role, HistoryModel::What},
                                this);
-    m_grid = historyGrid(m_model, {130, 190, 110, 110}, this);
+    m_grid = historyGrid(m_model, {140, 190, 110, 115}, this);
+    // A record has few changes: each is shown whole, on as many lines as
+    // its column's width takes, also after the window is resized.
+    m_grid->setWordWrap(true);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, m_grid,
+            [this] { m_grid->resizeRowsToContents(); });
     layout->addWidget(m_grid, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -46,6 +53,7 @@ bool EntryHistoryWindow::load(const QString &table, qlonglong rowId)
     guarded([&] {
         const Page page = Reader(m_dm).record(table, rowId);
         m_model->setPage(page);
+        m_grid->resizeRowsToContents();
         if (page.changes.isEmpty()) {
             m_heading->setText(QStringLiteral("%1, запись №%2: история не сохранилась. Запись заведена "
                                               "раньше, чем база стала вести историю изменений, или эта "
@@ -71,6 +79,13 @@ void EntryHistoryWindow::openFor(const QString &table, qlonglong rowId)
     if (m_model->rowCount() > 0)
         m_grid->selectRow(0);
     exec();
+}
+
+void EntryHistoryWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The changes' column has its width only now that the window is laid out.
+    QTimer::singleShot(0, m_grid, [this] { m_grid->resizeRowsToContents(); });
 }
 
 QString EntryHistoryWindow::heading() const

@@ -33,6 +33,9 @@ public:
     QString heading() const;
     HistoryModel *model() const { return m_model; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     DataModule &m_dm;
     HistoryModel *m_model = nullptr;

@@ -95,8 +95,13 @@ QTableView *historyGrid(HistoryModel *model, const QVector<int> &widths, QWidget
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     grid->setPalette(p);
+    // Widths are given for the grid's font; a time must never be cut.
+    const int when = grid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16;
     for (int i = 0; i < widths.size(); ++i)
-        grid->setColumnWidth(i, widths[i]);
+        grid->setColumnWidth(i, model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()
+                                        == HistoryModel::title(HistoryModel::When)
+                                    ? qMax(widths[i], when)
+                                    : widths[i]);
     return grid;
 }
 
