@@ -22,7 +22,7 @@
 -- The triggers never stand in the way of a write: the history table has no
 -- key, no check and no required column that a write could break, every
 -- setting is read as optional text and cut to a sane length, nothing is
--- cast that could fail, and the functions run with a fixed search path as
+-- cast that could fail, and the function runs with a fixed search path as
 -- the owner of the history, so odd session settings and the privileges of
 -- whoever writes do not matter. They are AFTER triggers that return
 -- nothing, so no statement's row count or RETURNING changes. Only
@@ -66,8 +66,10 @@ CREATE TABLE IF NOT EXISTS accounts_dep.history (
 CREATE INDEX IF NOT EXISTS history_row_idx ON accounts_dep.history (table_name, row_id);
 CREATE INDEX IF NOT EXISTS history_changed_at_idx ON accounts_dep.history (changed_at);
 
--- The row trigger. Arguments: the column naming the row's worker ('' for
--- none), then the columns that say which record it is.
+-- The trigger of every table: a row inserted, changed or deleted, or the
+-- table emptied at once (TRUNCATE, one row saying so). Arguments: the
+-- column naming the row's worker ('' for none), then the columns that say
+-- which record it is.
 CREATE OR REPLACE FUNCTION accounts_dep.history_record() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -85,7 +87,7 @@ BEGIN
     ELSIF TG_OP = 'DELETE' THEN
         row_now := to_jsonb(OLD);
         changed := jsonb_strip_nulls(row_now);
-    ELSE
+    ELSIF TG_OP = 'UPDATE' THEN
         new_row := to_jsonb(NEW);
         old_row := to_jsonb(OLD);
         -- A write of the values a row has already (a posting of an
@@ -131,26 +133,6 @@ BEGIN
 END
 $$;
 
--- A table emptied at once leaves one row saying so.
-CREATE OR REPLACE FUNCTION accounts_dep.history_truncate() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    INSERT INTO accounts_dep.history
-        (changed_at, table_name, action, program_role, client_addr, client_host, os_user, build,
-         application, db_user)
-    VALUES (
-        clock_timestamp(), TG_TABLE_NAME, 'T',
-        left(nullif(current_setting('tabel.role', true), ''), 64),
-        inet_client_addr(),
-        left(nullif(current_setting('tabel.host', true), ''), 255),
-        left(nullif(current_setting('tabel.os_user', true), ''), 255),
-        left(nullif(current_setting('tabel.build', true), ''), 64),
-        left(nullif(current_setting('application_name', true), ''), 255),
-        session_user::text);
-    RETURN NULL;
-END
-$$;
-
 -- The tables, each with its worker column and the columns that say which
 -- record a row is. Made again in one statement, so that no table is ever
 -- left without its trigger.
@@ -173,6 +155,6 @@ BEGIN
                        'FOR EACH ROW EXECUTE FUNCTION accounts_dep.history_record(%s)', tbl, args);
         EXECUTE format('DROP TRIGGER IF EXISTS history_truncate ON accounts_dep.%I', tbl);
         EXECUTE format('CREATE TRIGGER history_truncate AFTER TRUNCATE ON accounts_dep.%I '
-                       'FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.history_truncate()', tbl);
+                       'FOR EACH STATEMENT EXECUTE FUNCTION accounts_dep.history_record(%s)', tbl, args);
     END LOOP;
 END $$;

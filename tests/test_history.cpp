@@ -893,7 +893,6 @@ private Q_SLOTS:
         {
             auto admin = bare.connect("bare-admin");
             run(*admin, "drop function accounts_dep.history_record() cascade");
-            run(*admin, "drop function accounts_dep.history_truncate() cascade");
             run(*admin, "drop table accounts_dep.history");
         }
         auto dm = programConnection("bare", bare.name());

@@ -250,7 +250,6 @@ private Q_SLOTS:
         {
             auto admin = bare.connect("bare-admin");
             admin->execute("fixture", "drop function accounts_dep.history_record() cascade");
-            admin->execute("fixture", "drop function accounts_dep.history_truncate() cascade");
             admin->execute("fixture", "drop table accounts_dep.history");
             loadShop(*admin);
             addEntry(*admin, {.worker = 1, .date = m_today});
