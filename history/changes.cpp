@@ -81,9 +81,10 @@ QString asInteger(const QString &column)
         .arg(column);
 }
 
-// Every id the listed changes name, by what it names: in the record's key,
-// as an inserted or deleted value, before or after a change; and the
-// workers of the rows of `workers`.
+// Every id the listed changes name, by what it names: as the record is
+// (its key after a change, its values when inserted or deleted) and before
+// a change; every column that holds an id is a key column, so these are
+// all. And the workers of the rows of `workers`.
 QString refsSql(const QString &rows, const QString &workers)
 {
     QStringList pairs;
@@ -92,9 +93,8 @@ QString refsSql(const QString &rows, const QString &workers)
                      .arg(QLatin1String(r.table), QLatin1String(r.column), QChar::fromLatin1(letter(r.kind)));
     return QStringLiteral(
                "refs as materialized (select distinct r.kind, x.v::numeric as ref_id from %1 h join (values "
-               "%2) r(tbl, col, kind) on r.tbl = h.table_name cross join lateral (values (h.row_key -> "
-               "r.col), (h.changes -> r.col), (h.changes -> r.col -> 0), (h.changes -> r.col -> 1)) "
-               "x(v) where jsonb_typeof(x.v) = 'number' union select 'w', worker from %3 where worker "
+               "%2) r(tbl, col, kind) on r.tbl = h.table_name cross join lateral (values "
+               "(coalesce(h.row_key, h.changes) -> r.col), (h.changes -> r.col -> 0)) x(v) where jsonb_typeof(x.v) = 'number' union select 'w', worker from %3 where worker "
                "is not null)")
         .arg(rows, pairs.join(QStringLiteral(", ")), workers);
 }
@@ -201,10 +201,12 @@ QString periodSql(const Filter &filter, int limit)
     // a few thousand groups however busy the month: the count and the
     // filters' choices come from those. Whole rows are read only for the
     // newest changes the filter matches.
+    // Grouped by what the filter and the choices read, the table only when
+    // the filter names one.
     return QStringLiteral(
                "with g as materialized (select worker, %1 as ws, %2 as us, count(*) filter (where %3) as "
-               "hits from accounts_dep.history where %4 group by worker, table_name, client_host, "
-               "client_addr, os_user, db_user), page as materialized (select * from accounts_dep.history "
+               "hits from accounts_dep.history where %4 group by worker, client_host, client_addr, "
+               "os_user, db_user%13), page as materialized (select * from accounts_dep.history "
                "where %4 and %3 order by changed_at desc, id desc%5), %6 select 'h' as rec, %7, "
                "null::numeric as ref_id, null::text as name from page union all %8 union all %9 union all "
                "%10 union all %11 union all %12")
@@ -219,7 +221,7 @@ QString periodSql(const Filter &filter, int limit)
                  + QStringLiteral(" from (select distinct us from g) s"),
              otherRow(QStringLiteral("'wk'"), QStringLiteral("worker"), QStringLiteral("null"))
                  + QStringLiteral(" from (select distinct worker from g where worker is not null) s"),
-             namesSql());
+             namesSql(), filter.table.isEmpty() ? QString() : QStringLiteral(", table_name"));
 }
 
 Page Reader::record(const QString &table, qlonglong rowId)

@@ -10,6 +10,8 @@
 
 namespace tabel::history {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // How a column's values read.
@@ -33,7 +35,7 @@ enum class Detail { Always, IfNotZero, Never };
 
 struct Column
 {
-    const char *name;
+    QLatin1String name;
     const char *caption;
     Kind kind = Kind::Plain;
     Detail detail = Detail::Always;
@@ -41,7 +43,7 @@ struct Column
 
 struct Table
 {
-    const char *name;
+    QLatin1String name;
     const char *caption;
     QVector<Column> columns;
 };
@@ -49,66 +51,66 @@ struct Table
 const QVector<Table> &known()
 {
     static const QVector<Table> tables = [] {
-        QVector<Column> sheet{{"w_id", "Рабочий", Kind::Worker, Detail::Never},
-                              {"month", "Месяц", Kind::Plain, Detail::Never},
-                              {"year", "Год", Kind::Plain, Detail::Never},
-                              {"smena", "Смена", Kind::Shift, Detail::Never},
-                              {"i_type", "Вид", Kind::SheetKind, Detail::Never},
-                              {"i_night", "Ночные", Kind::YesNo, Detail::Never}};
+        QVector<Column> sheet{{"w_id"_L1, "Рабочий", Kind::Worker, Detail::Never},
+                              {"month"_L1, "Месяц", Kind::Plain, Detail::Never},
+                              {"year"_L1, "Год", Kind::Plain, Detail::Never},
+                              {"smena"_L1, "Смена", Kind::Shift, Detail::Never},
+                              {"i_type"_L1, "Вид", Kind::SheetKind, Detail::Never},
+                              {"i_night"_L1, "Ночные", Kind::YesNo, Detail::Never}};
         // The day cells keep their own order: "День 1" ... "День 31".
         return QVector<Table>{
-            {"smena",
+            {"smena"_L1,
              "Сменный журнал",
-             {{"w_id", "Рабочий", Kind::Worker, Detail::Never},
-              {"data", "Дата", Kind::Date, Detail::Never},
-              {"smena", "Смена", Kind::Shift, Detail::Never},
-              {"i_id", "Изделие", Kind::Product, Detail::Never},
-              {"o_id", "Операция", Kind::Operation, Detail::Never},
-              {"color", "Цвет", Kind::Plain, Detail::Never},
-              {"kol_vo", "Кол-во"},
-              {"brak", "Брак"},
-              {"time", "Часы"},
-              {"cena", "Цена"},
-              {"ok", "OK"},
-              {"prize", "Премия (%)", Kind::Plain, Detail::IfNotZero},
-              {"vvod", "Заведен", Kind::Date},
-              {"id_doc", "Документ", Kind::Plain, Detail::IfNotZero},
-              {"id_doc_item", "Строка документа", Kind::Plain, Detail::IfNotZero},
-              {"f_gds_qty_use", "Кол-во товара", Kind::Plain, Detail::IfNotZero},
-              {"id_gds_use", "Товар", Kind::Plain, Detail::IfNotZero},
-              {"id_cons_use", "Расход", Kind::Plain, Detail::IfNotZero}}},
-            {"fatigue",
+             {{"w_id"_L1, "Рабочий", Kind::Worker, Detail::Never},
+              {"data"_L1, "Дата", Kind::Date, Detail::Never},
+              {"smena"_L1, "Смена", Kind::Shift, Detail::Never},
+              {"i_id"_L1, "Изделие", Kind::Product, Detail::Never},
+              {"o_id"_L1, "Операция", Kind::Operation, Detail::Never},
+              {"color"_L1, "Цвет", Kind::Plain, Detail::Never},
+              {"kol_vo"_L1, "Кол-во"},
+              {"brak"_L1, "Брак"},
+              {"time"_L1, "Часы"},
+              {"cena"_L1, "Цена"},
+              {"ok"_L1, "OK"},
+              {"prize"_L1, "Премия (%)", Kind::Plain, Detail::IfNotZero},
+              {"vvod"_L1, "Заведен", Kind::Date},
+              {"id_doc"_L1, "Документ", Kind::Plain, Detail::IfNotZero},
+              {"id_doc_item"_L1, "Строка документа", Kind::Plain, Detail::IfNotZero},
+              {"f_gds_qty_use"_L1, "Кол-во товара", Kind::Plain, Detail::IfNotZero},
+              {"id_gds_use"_L1, "Товар", Kind::Plain, Detail::IfNotZero},
+              {"id_cons_use"_L1, "Расход", Kind::Plain, Detail::IfNotZero}}},
+            {"fatigue"_L1,
              "Хоз. работы",
-             {{"id_p", "Рабочий", Kind::Worker, Detail::Never},
-              {"d_date", "Дата", Kind::Date, Detail::Never},
-              {"id_o", "Работа", Kind::OperationKind, Detail::Never},
-              {"id_nom", "Номенклатура", Kind::Item, Detail::Never},
-              {"i_night", "Ночные", Kind::YesNo, Detail::Never},
-              {"cnt", "Кол-во"},
-              {"price", "Цена"},
-              {"i_holiday", "Выходной", Kind::YesNo},
+             {{"id_p"_L1, "Рабочий", Kind::Worker, Detail::Never},
+              {"d_date"_L1, "Дата", Kind::Date, Detail::Never},
+              {"id_o"_L1, "Работа", Kind::OperationKind, Detail::Never},
+              {"id_nom"_L1, "Номенклатура", Kind::Item, Detail::Never},
+              {"i_night"_L1, "Ночные", Kind::YesNo, Detail::Never},
+              {"cnt"_L1, "Кол-во"},
+              {"price"_L1, "Цена"},
+              {"i_holiday"_L1, "Выходной", Kind::YesNo},
               // Always 1, and what the date says already.
-              {"i_smena", "Смена", Kind::Plain, Detail::Never},
-              {"i_mnth", "Месяц", Kind::Plain, Detail::Never},
-              {"i_year", "Год", Kind::Plain, Detail::Never}}},
-            {"h_tabel", "Табель", sheet},
-            {"oper",
+              {"i_smena"_L1, "Смена", Kind::Plain, Detail::Never},
+              {"i_mnth"_L1, "Месяц", Kind::Plain, Detail::Never},
+              {"i_year"_L1, "Год", Kind::Plain, Detail::Never}}},
+            {"h_tabel"_L1, "Табель", sheet},
+            {"oper"_L1,
              "Цены операций",
-             {{"i_id", "Марка", Kind::Product, Detail::Never},
-              {"vid", "Операция", Kind::OperationKind, Detail::Never},
-              {"naimen", "Вид", Kind::Stage, Detail::Never},
-              {"cena_new", "Цена"},
-              {"cena", "Цена (прежняя)"}}},
-            {"vid_oper", "Виды операций", {{"vid", "Операция", Kind::Plain, Detail::Never}}},
-            {"norm",
+             {{"i_id"_L1, "Марка", Kind::Product, Detail::Never},
+              {"vid"_L1, "Операция", Kind::OperationKind, Detail::Never},
+              {"naimen"_L1, "Вид", Kind::Stage, Detail::Never},
+              {"cena_new"_L1, "Цена"},
+              {"cena"_L1, "Цена (прежняя)"}}},
+            {"vid_oper"_L1, "Виды операций", {{"vid"_L1, "Операция", Kind::Plain, Detail::Never}}},
+            {"norm"_L1,
              "Нормативы",
-             {{"o_id", "Операция", Kind::Operation, Detail::Never},
-              {"norma", "Норматив"},
-              {"price", "Цена"},
-              {"prize", "Премия, %"}}},
-            {"person",
+             {{"o_id"_L1, "Операция", Kind::Operation, Detail::Never},
+              {"norma"_L1, "Норматив"},
+              {"price"_L1, "Цена"},
+              {"prize"_L1, "Премия, %"}}},
+            {"person"_L1,
              "Рабочие",
-             {{"fio", "ФИО", Kind::Plain, Detail::Never}, {"s_staffpos_hl", "Должность"}}},
+             {{"fio"_L1, "ФИО", Kind::Plain, Detail::Never}, {"s_staffpos_hl"_L1, "Должность"}}},
         };
     }();
     return tables;
@@ -117,7 +119,7 @@ const QVector<Table> &known()
 const Table *tableOf(const QString &name)
 {
     for (const Table &t : known())
-        if (name == QLatin1String(t.name))
+        if (name == t.name)
             return &t;
     return nullptr;
 }
@@ -126,7 +128,7 @@ const Column *columnOf(const QString &table, const QString &column)
 {
     if (const Table *t = tableOf(table))
         for (const Column &c : t->columns)
-            if (column == QLatin1String(c.name))
+            if (column == c.name)
                 return &c;
     return nullptr;
 }
@@ -149,7 +151,7 @@ int rank(const QString &table, const QString &column)
         return 100 + day;
     if (const Table *t = tableOf(table))
         for (int i = 0; i < t->columns.size(); ++i)
-            if (column == QLatin1String(t->columns[i].name))
+            if (column == t->columns[i].name)
                 return i;
     return 1000;
 }
