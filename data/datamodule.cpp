@@ -194,14 +194,6 @@ void DataModule::setSessionSetting(const QString &name, const QString &value)
     m_sessionSettings.emplace_back(name, value);
 }
 
-QString DataModule::sessionSetting(const QString &name) const
-{
-    for (const auto &[known, held] : m_sessionSettings)
-        if (known == name)
-            return held;
-    return QString();
-}
-
 void DataModule::openInBackground(const QString &connectionString)
 {
     close();

@@ -93,7 +93,6 @@ public:
     // The name is written into the statement as given: only the program's
     // own names, never user text.
     void setSessionSetting(const QString &name, const QString &value);
-    QString sessionSetting(const QString &name) const;
     // All of them, in the order set: another connection of the same user
     // (the import's) says the same about itself.
     const std::vector<std::pair<QString, QString>> &ownSessionSettings() const { return m_sessionSettings; }

@@ -7,8 +7,8 @@
 #include "data/datamodule.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QAction>
+#include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QContextMenuEvent>

@@ -567,6 +567,21 @@ private Q_SLOTS:
         QCOMPARE(whoAfter(*other, mark), QStringList{kProgram});
     }
 
+    // A workstation's name or user that SQL or a line would not take as it
+    // stands still reaches the history whole.
+    void awkwardIdentity()
+    {
+        DataModule dm("awkward");
+        history::setSessionIdentity(dm, {"O'BRIEN\\PC\n", "d'Artagnan", "1.2"});
+        dm.open(m_db->connectionString());
+        const qlonglong mark = lastId(*m_dm);
+        addEntry(dm, {.worker = 1, .date = kDay});
+        const RowSet r = m_dm->control(
+            QString("select client_host, os_user from accounts_dep.history where id > %1").arg(mark));
+        QCOMPARE(r.value(0, "client_host").toString(), QString("O'BRIEN\\PC"));
+        QCOMPARE(r.value(0, "os_user").toString(), QString("d'Artagnan"));
+    }
+
     // Whatever a session has set, a write goes through as it would without
     // the history, returns what it would, and is recorded.
     void oddSessionsStillWrite_data()
