@@ -323,15 +323,15 @@ const QVector<WritePath> &writePaths()
              s.posted({.worker = 1, .date = kDay, .hours = 8});
              addEntry(s.dm, {.worker = 1, .date = kDay.addDays(1), .hours = 4});
              addEntry(s.dm, {.worker = 2, .date = kDay, .shift = 2, .hours = 7});
-             // A cell someone overwrote, a second row of one key, and a
-             // row of a key without entries.
-             run(s.dm, "update accounts_dep.h_tabel set d5 = 99");
+             // A cell someone overwrote on a row without its kind, a
+             // second row of one key, and a row of a key without entries.
+             run(s.dm, "update accounts_dep.h_tabel set d5 = 99, i_type = null");
              run(s.dm, "insert into accounts_dep.h_tabel(w_id, smena, month, year, d7) values (1, 1, 3, 2026, 3)");
              run(s.dm, "insert into accounts_dep.h_tabel(w_id, smena, month, year, d9) values (2, 1, 3, 2026, 5)");
          },
          [](Shop &s) { MonthRebuild(s.dm).run(3, 2026); },
          {"h_tabel D d7=3 rebuild", "h_tabel D d9=5 rebuild", "h_tabel I d5=7 rebuild",
-          "h_tabel U d5:99>8 d6:null>4 rebuild"}},
+          "h_tabel U d5:99>8 d6:null>4 i_type:null>0 rebuild"}},
         {"month rebuilt that was right",
          [](Shop &s) { s.posted({.worker = 1, .date = kDay, .hours = 8}); },
          [](Shop &s) { MonthRebuild(s.dm).run(3, 2026); },

@@ -137,6 +137,11 @@ QString writeSql(const Keys &keys, int month, int year)
         held << QStringLiteral("h.") + day;
         wanted << QStringLiteral("t.") + day;
     }
+    // A row kept is a piece-work row of day work, as one made anew would be.
+    for (const char *column : {"i_type", "i_night"}) {
+        set << QStringLiteral("%1=0").arg(QLatin1String(column));
+        held << QStringLiteral("h.") + QLatin1String(column);
+    }
     const QString sameKey =
         QStringLiteral("h.w_id=t.w_id and h.smena=t.smena and h.month=%1 and h.year=%2 and %3")
             .arg(sql::integer(month), sql::integer(year),
@@ -152,7 +157,7 @@ QString writeSql(const Keys &keys, int month, int year)
         .arg(QLatin1String(writecause::rebuild), pivot.join(QStringLiteral(", ")),
              dayTotals(month, year, QStringLiteral("(w_id, smena) in ") + keyList(keys)),
              set.join(QStringLiteral(", ")), sameKey, held.join(QStringLiteral(", ")),
-             wanted.join(QStringLiteral(", ")), days.join(QStringLiteral(", ")))
+             wanted.join(QStringLiteral(", ")) + QStringLiteral(", 0, 0"), days.join(QStringLiteral(", ")))
         .arg(sql::integer(month), sql::integer(year), wanted.join(QStringLiteral(", ")));
 }
 
