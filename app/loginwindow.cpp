@@ -71,9 +71,9 @@ bool LoginWindow::login()
     m_session.role = role;
     disableControls(m_journal, controlsOffIn(role, QLatin1String(names::journalWindow)));
     m_journal->journal().setHiddenMark(QStringLiteral("ta"));
-    hide();
     if (m_afterLogin)
-        m_afterLogin();
+        m_afterLogin(role);
+    hide();
     m_journal->exec();
     close();
     done(QDialog::Accepted);

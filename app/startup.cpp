@@ -10,6 +10,9 @@
 #include "data/changelistener.h"
 #include "data/dberror.h"
 #include "data/datamodule.h"
+#include "history/changehistorywindow.h"
+#include "history/entryhistorywindow.h"
+#include "history/identity.h"
 #include "journal/entrywindow.h"
 #include "journal/journalwindow.h"
 #include "reference/workereditor.h"
@@ -45,6 +48,8 @@ Startup::~Startup()
     setConnectionLossCount(nullptr);
     m_monthCheck.reset();
     m_listener.reset();
+    m_changeHistory.reset();
+    m_entryHistory.reset();
     m_auxJournal.reset();
     m_monthTimesheet.reset();
     m_hoursTimesheet.reset();
@@ -77,6 +82,8 @@ bool Startup::showLogin(const QStringList &given)
     m_dm = std::make_unique<DataModule>();
     m_dm->setNotifier(&s_notifier);
     setConnectionLossCount([this] { return m_dm ? m_dm->lossCount() : 0; });
+    // Who works here rides on the session's first statement.
+    history::setSessionIdentity(*m_dm, history::workstationIdentity(m_stamp));
     // The login window is made while the connection opens.
     m_dm->openInBackground(connectionStringFromArguments(arguments));
     m_login = std::make_unique<LoginWindow>(m_session);
@@ -85,7 +92,6 @@ bool Startup::showLogin(const QStringList &given)
     // A login before the rest is made (only a user quicker than the first
     // drawing could) makes it first.
     m_login->setBeforeLogin([this] { finishStart(); });
-    m_login->setAfterLogin([this] { startListening(); });
     try {
         m_dm->waitUntilOpen();
     } catch (const DbError &e) {
@@ -123,6 +129,10 @@ void Startup::finishStart()
     m_journal->setBuildStamp(m_stamp);
     m_journal->setVersionCheck([this] { versionCheck(); });
     m_login->setJournal(m_journal.get());
+    m_login->setAfterLogin([this](Role role) {
+        startHistory(role);
+        startListening();
+    });
     createWindows();
     // The first display counts as an activation even where the desktop
     // does not activate new windows by itself.
@@ -226,6 +236,28 @@ void Startup::createWindows()
         m_monthCheck->applyRole(m_session.role);
         m_monthCheck->openFor(m_journal->pickedDate());
     });
+
+    // The change history. A record's history is a look aside: the journal
+    // stays on the date and entry the user was looking at.
+    m_entryHistory = std::make_unique<history::EntryHistoryWindow>(*m_dm);
+    m_changeHistory = std::make_unique<history::ChangeHistoryWindow>(*m_dm, *m_spreadsheet);
+    m_changeHistory->setRecordHistory([this](const QString &table, qlonglong rowId) {
+        m_entryHistory->openFor(table, rowId);
+    });
+    menu("actChangeHistory", [this] { m_changeHistory->open(); });
+}
+
+void Startup::startHistory(Role role)
+{
+    m_historyKept = false;
+    guarded([&] { m_historyKept = history::startRole(*m_dm, role); });
+    m_journal->menuAction(QStringLiteral("actChangeHistory"))->setVisible(m_historyKept);
+    if (m_historyKept)
+        m_journal->setEntryHistory([this](int entryId) {
+            m_entryHistory->openFor(QStringLiteral("smena"), entryId);
+        });
+    else
+        m_journal->setEntryHistory(nullptr);
 }
 
 void Startup::versionCheck()

@@ -8,6 +8,11 @@
 
 namespace tabel {
 
+namespace history {
+class ChangeHistoryWindow;
+class EntryHistoryWindow;
+} // namespace history
+
 class AuxiliaryJournalWindow;
 class ChangeListener;
 class DataModule;
@@ -88,6 +93,11 @@ public:
     MonthCheckWindow &monthCheck() { return *m_monthCheck; }
     // The listening connection, once the user has logged in; null before.
     ChangeListener *listener() { return m_listener.get(); }
+    // The change history: its two windows, and whether the database keeps
+    // it (known after the login; its commands are hidden otherwise).
+    history::EntryHistoryWindow &entryHistory() { return *m_entryHistory; }
+    history::ChangeHistoryWindow &changeHistory() { return *m_changeHistory; }
+    bool historyKept() const { return m_historyKept; }
 
 private:
     // start() up to the login window shown; then the rest, once.
@@ -100,6 +110,9 @@ private:
     // The windows other than the journal and the login, created hidden
     // once and kept for the whole run, with their wiring.
     void createWindows();
+    // After the login: the role into the session, and the history's
+    // commands shown where the database keeps it.
+    void startHistory(Role role);
 
     BuildStamp m_stamp;
     Session m_session;
@@ -129,6 +142,9 @@ private:
     std::unique_ptr<AuxiliaryJournalWindow> m_auxJournal;
     std::unique_ptr<MonthCheckWindow> m_monthCheck;
     std::unique_ptr<ChangeListener> m_listener;
+    std::unique_ptr<history::EntryHistoryWindow> m_entryHistory;
+    std::unique_ptr<history::ChangeHistoryWindow> m_changeHistory;
+    bool m_historyKept = false;
 };
 
 // The whole run, for main().

@@ -168,7 +168,30 @@ void DataModule::open(const QString &connectionString)
 
 void DataModule::startSession()
 {
-    execute(QStringLiteral("session"), QLatin1String(sessionSettings));
+    execute(QStringLiteral("session"), sessionStatement());
+}
+
+QString DataModule::sessionStatement() const
+{
+    QString statement = QLatin1String(sessionSettings);
+    for (const auto &[name, value] : m_sessionSettings) {
+        // Line breaks and other control characters have no place in a
+        // host or user name; they would only make the statement odd.
+        QString clean = value;
+        clean.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        statement += QStringLiteral("; set %1 to %2").arg(name, sql::quoted(clean));
+    }
+    return statement;
+}
+
+void DataModule::setSessionSetting(const QString &name, const QString &value)
+{
+    for (auto &[known, held] : m_sessionSettings)
+        if (known == name) {
+            held = value;
+            return;
+        }
+    m_sessionSettings.emplace_back(name, value);
 }
 
 void DataModule::openInBackground(const QString &connectionString)
@@ -183,7 +206,8 @@ void DataModule::openInBackground(const QString &connectionString)
     m_connectionString = connectionString;
     m_lost = false;
     QThread *owner = QThread::currentThread();
-    m_opening = std::thread([this, connectionString, owner] {
+    const QString session = sessionStatement();
+    m_opening = std::thread([this, connectionString, owner, session] {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
         if (!d.isValid()) {
             m_openError = QStringLiteral("QODBC driver not available");
@@ -193,7 +217,7 @@ void DataModule::openInBackground(const QString &connectionString)
                 m_openError = d.lastError().text();
             } else {
                 QSqlQuery q(d);
-                if (!q.exec(QLatin1String(sessionSettings)))
+                if (!q.exec(session))
                     m_openError = q.lastError().databaseText().trimmed();
             }
         }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tabel {
 
@@ -91,6 +92,18 @@ public:
     void setSeparator(const QString &s) { m_separator = s; }
     QString rewriteSeparator(const QString &number) const;
 
+    // Settings the session carries besides the fixed ones (who works at
+    // this workstation, for the change history): sent with the session's
+    // first statement and again whenever the connection is made anew, so
+    // they cost no trip of their own. Setting one only remembers it; a
+    // caller that needs it in force on the open session sends it itself.
+    // The name is written into the statement as given: only the program's
+    // own names, never user text.
+    void setSessionSetting(const QString &name, const QString &value);
+    // All of them, in the order set: another connection of the same user
+    // (the import's) says the same about itself.
+    const std::vector<std::pair<QString, QString>> &ownSessionSettings() const { return m_sessionSettings; }
+
     void setNotifier(Notifier *n) { m_notifier = n ? n : &m_silent; }
     Notifier &notifier() const { return *m_notifier; }
 
@@ -117,12 +130,15 @@ private:
     [[noreturn]] void failWithText(const QString &text, const QString &sql);
     void reconnectIfLost();
     void startSession();
+    // The session's first statement: the fixed settings and ours.
+    QString sessionStatement() const;
 
     QString m_connectionName;
     QString m_connectionString;
     bool m_lost = false;
     int m_losses = 0;
     QString m_separator;
+    std::vector<std::pair<QString, QString>> m_sessionSettings;
     std::unique_ptr<ResultSet> m_workers, m_izdel, m_oper, m_vidOper;
     std::array<std::unique_ptr<ResultSet>, 4> m_smena;
     std::array<std::unique_ptr<ResultSet>, 3> m_hTabel;

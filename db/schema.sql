@@ -31,6 +31,8 @@
 --   that send change notifications (nothing else) to accounts_dep's tables
 --   and, where the one running it owns them, to the plant's people, goods
 --   and classifier tables, whose rows the program's lists show.
+-- - It also includes history.sql: the change history's table and its
+--   triggers, all in accounts_dep.
 -- - Never run db/demo.sql there: it fills the plant-wide tables with demo
 --   people, products and classes.
 --
@@ -340,3 +342,6 @@ CREATE OR REPLACE VIEW accounts_dep.izdel AS SELECT gds.s_caption AS marka,	gds.
 -- Notifications of changes, which keep every workstation's open lists up to
 -- date (a script of its own, so that an existing database can be given them).
 \ir notify.sql
+
+-- The change history: its table and the triggers that fill it.
+\ir history.sql

@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 #include "data/sqltext.h"
 #include "data/transaction.h"
+#include "data/writecause.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -249,11 +250,15 @@ void LegacyImport::write(const ImportPair &pair, const Rows &rows, const Progres
 
 bool LegacyImport::isView(const QString &target)
 {
+    // The same statement tells the change history that the sheet's rows
+    // written in this transaction come from the import.
     const RowSet r = m_target.select(
         QStringLiteral("cmd"),
-        QStringLiteral("select relkind::text as kind from pg_class where oid = to_regclass(%1)")
-            .arg(sql::quoted(target)));
-    return !r.isEmpty() && r.value(0, QStringLiteral("kind")).toString() != QLatin1String("r");
+        QStringLiteral("select (select relkind::text from pg_class where oid = to_regclass(%1)) as kind, "
+                       "%2 as cause")
+            .arg(sql::quoted(target), QLatin1String(writecause::import)));
+    const QVariant kind = r.value(0, QStringLiteral("kind"));
+    return !kind.isNull() && kind.toString() != QLatin1String("r");
 }
 
 bool LegacyImport::targetIsMain()

@@ -13,7 +13,8 @@ class DataModule;
 // left. Auxiliary-work rows (kinds 7777, 7778) are not touched.
 //
 // It runs as a handful of set-based statements in one transaction, so a
-// failure leaves the month as it was. It takes the hours posting's lock of
+// failure leaves the month as it was. Rows are brought in step where they
+// stand: a row keeps its id and a cell already right is not written. It takes the hours posting's lock of
 // every worker and shift it rewrites, in the posting's order, so a posting
 // made meanwhile on another workstation is either in the journal it reads
 // or is made after it, onto its rows; a posting of a worker and shift it
