@@ -524,10 +524,12 @@ private Q_SLOTS:
         target.open(QLatin1String(targetSource));
         const qlonglong mark = lastId(*m_dm);
         LegacyImport(*m_dm, target, openLegacyDatabase()).run();
+        // The journal is the program's own here: it is not copied onto
+        // itself, so it leaves no rows.
         QCOMPARE(linesAfter(*m_dm, mark),
                  (QStringList{"h_tabel D d5=8 import", "h_tabel I d1=8 import", "oper D", "oper D", "oper D",
-                              "oper D", "oper I", "smena D", "smena I", "vid_oper D", "vid_oper D",
-                              "vid_oper D", "vid_oper D", "vid_oper I"}));
+                              "oper D", "oper I", "vid_oper D", "vid_oper D", "vid_oper D", "vid_oper D",
+                              "vid_oper I"}));
         QCOMPARE(whoAfter(*m_dm, mark), QStringList{kProgram});
     }
 
