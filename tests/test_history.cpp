@@ -25,6 +25,7 @@
 #include "testdb.h"
 #include "timesheets/auxiliaryentry.h"
 #include "timesheets/auxiliaryjournal.h"
+#include "timesheets/auxiliaryrebuild.h"
 #include "timesheets/rebuild.h"
 
 #include <QJsonArray>
@@ -332,6 +333,13 @@ const QVector<WritePath> &writePaths()
          [](Shop &s) { MonthRebuild(s.dm).run(3, 2026); },
          {"h_tabel D d7=3 rebuild", "h_tabel D d9=5 rebuild", "h_tabel I d5=7 rebuild",
           "h_tabel U d5:99>8 d6:null>4 i_type:null>0 rebuild"}},
+        {"auxiliary rows rebuilt from their works",
+         [](Shop &s) {
+             s.auxPosted({.worker = 1, .date = kDay, .hours = 8});
+             run(s.dm, "update accounts_dep.h_tabel set d5 = 99");
+         },
+         [](Shop &s) { AuxiliaryRebuild(s.dm).run(3, 2026); },
+         {"h_tabel D d5=99 rebuild", "h_tabel I d5=8 rebuild"}},
         {"month rebuilt that was right",
          [](Shop &s) { s.posted({.worker = 1, .date = kDay, .hours = 8}); },
          [](Shop &s) { MonthRebuild(s.dm).run(3, 2026); },

@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 #include "data/sqltext.h"
 #include "data/transaction.h"
+#include "data/writecause.h"
 #include "journal/hoursposting.h"
 #include "timesheets/month.h"
 
@@ -86,8 +87,13 @@ QString deleteSql(const QVector<Key> &keys, int month, int year)
         : QStringLiteral("w_id is null or (w_id, i_type, case when coalesce(i_night,0)<>0 then 1 "
                          "else 0 end) in %1")
               .arg(keyList(keys));
-    return QStringLiteral("delete from accounts_dep.h_tabel where month=%1 and year=%2 and %3 and (%4)")
-        .arg(sql::integer(month), sql::integer(year), QLatin1String(kAuxiliaryRow), ours);
+    // The rows go first in every rebuild, so this statement says, for the
+    // change history, what wrote the sheet until the transaction ends.
+    return QStringLiteral("with cause as (select %1 as c), gone as (delete from accounts_dep.h_tabel "
+                          "where month=%2 and year=%3 and %4 and (%5) returning id) select (select c "
+                          "from cause) as cause, count(*) as removed from gone")
+        .arg(QLatin1String(writecause::rebuild), sql::integer(month), sql::integer(year),
+             QLatin1String(kAuxiliaryRow), ours);
 }
 
 QString insertSql(const QVector<Key> &keys, int month, int year)
@@ -124,7 +130,7 @@ void AuxiliaryRebuild::run(int month, int year)
     }
     if (!keys.isEmpty())
         m_dm.control(lockSql(keys, month, year));
-    m_dm.delSmena(deleteSql(keys, month, year));
+    m_dm.control(deleteSql(keys, month, year));
     if (!keys.isEmpty())
         m_dm.hTabelIns(insertSql(keys, month, year));
     tx.commit();
