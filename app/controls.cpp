@@ -8,6 +8,8 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -52,7 +54,44 @@ private:
     }
 };
 
+// Sees every key press before its receiver does. A key press reaches a
+// button only when the button has the focus (or a test sends it there).
+class EnterOnFocusedButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        // Ctrl+Enter and the like stay with the window.
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        // A held key presses once.
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
+
+void pressFocusedButtonOnEnter()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp)
+        return;
+    installed = new EnterOnFocusedButton(qApp);
+    qApp->installEventFilter(installed);
+}
 
 void setUpDatePicker(QDateEdit *picker)
 {

@@ -23,4 +23,11 @@ void setUpChoiceList(QComboBox *box, int visibleRows = 10);
 // itself anew. Run when the user comes back to the journal.
 void releaseHiddenWindows();
 
+// Enter on a push button that has the keyboard focus presses that button,
+// as Space does, in every window of the program: a window's default
+// button takes Enter only from its fields. Otherwise Enter on a focused
+// "Отмена" would save, since the default button "Запись" would take it.
+// Installed once for the whole application; later calls do nothing.
+void pressFocusedButtonOnEnter();
+
 } // namespace tabel

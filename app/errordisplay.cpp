@@ -29,6 +29,42 @@ void showError(const QString &text)
     showRefusal(QStringLiteral("Ошибка"), text);
 }
 
+namespace {
+
+std::function<int()> s_lossCount;
+bool s_lossShowing = false;
+int s_lossTold = -1;
+
+} // namespace
+
+void showDbError(const DbError &error)
+{
+    if (!error.connectionLost()) {
+        showError(error.text());
+        return;
+    }
+    if (s_lossShowing)
+        return;
+    s_lossShowing = true;
+    s_lossTold = s_lossCount ? s_lossCount() : -1;
+    struct Done
+    {
+        ~Done() { s_lossShowing = false; }
+    } done;
+    showError(error.text());
+}
+
+void setConnectionLossCount(std::function<int()> count)
+{
+    s_lossCount = std::move(count);
+    s_lossTold = -1;
+}
+
+bool connectionLossTold(int loss)
+{
+    return s_lossShowing || (loss > 0 && loss == s_lossTold);
+}
+
 bool askYesNo(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,

@@ -5,12 +5,25 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace tabel {
 
 // The one default display of errors nobody handled: a message box with
 // the error's text.
 void showError(const QString &text);
+// A database error through the default display. A lost connection is told
+// once at a time: while its message is on screen, nothing adds another
+// one on top of it (a timer's check, another window's reload).
+void showDbError(const DbError &error);
+
+// Where the display learns which loss of the connection it is telling of:
+// the data module's count of losses (null: none). Whoever sets it clears
+// it before the data module goes.
+void setConnectionLossCount(std::function<int()> count);
+// True while a lost-connection message is on screen, or when the last one
+// shown told of this loss: the user knows of it already.
+bool connectionLossTold(int loss);
 
 // A refusal the program detects itself: error icon, OK, the given caption.
 void showRefusal(const QString &caption, const QString &text);
@@ -27,7 +40,7 @@ void guarded(F &&action)
     try {
         action();
     } catch (const DbError &e) {
-        showError(e.text());
+        showDbError(e);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/listwindow.h"
 
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -120,6 +121,22 @@ int ListWindow::runWithQuery(const std::function<void(ResultSet &)> &prepare)
     if (ResultSet *set = resultSet())
         set->close();
     return result;
+}
+
+LiveRefresh *ListWindow::followTables(ChangeFeed &feed, const QStringList &tables,
+                                      const QStringList &keyColumns)
+{
+    auto *live = new LiveRefresh(
+        this, feed, [tables](const Change &c) { return c.touchesAny(tables); },
+        [this] {
+            ResultSet *set = resultSet();
+            if (set && set->isOpen())
+                set->reopen();
+        });
+    live->keep(m_grid, keyColumns);
+    if (ResultSet *set = resultSet())
+        live->watch(set);
+    return live;
 }
 
 void ListWindow::middleClicked()

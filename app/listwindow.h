@@ -11,6 +11,9 @@ class QPushButton;
 
 namespace tabel {
 
+class ChangeFeed;
+class LiveRefresh;
+
 // What the reference lists have in common: a grid over one shared query,
 // a search field that filters the rows already read, and the buttons of
 // the two modes. In managing mode (0) "Добавить" is the default button and
@@ -77,6 +80,12 @@ protected:
 
     // The bar of buttons at the bottom, for windows that add their own.
     QHBoxLayout *buttonBar() const { return m_buttons; }
+
+    // The list follows the database: what other sessions change in these
+    // tables is read again while the list is open, on the same row by its
+    // key columns, with the search text still applied.
+    LiveRefresh *followTables(ChangeFeed &feed, const QStringList &tables,
+                              const QStringList &keyColumns = {QStringLiteral("id")});
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -71,6 +71,8 @@ bool LoginWindow::login()
     m_session.role = role;
     disableControls(m_journal, controlsOffIn(role, QLatin1String(names::journalWindow)));
     m_journal->journal().setHiddenMark(QStringLiteral("ta"));
+    if (m_afterLogin)
+        m_afterLogin(role);
     hide();
     m_journal->exec();
     close();

@@ -32,6 +32,8 @@ public:
     void setVersionCheck(std::function<void()> check) { m_versionCheck = std::move(check); }
     // Run before a login word is tried.
     void setBeforeLogin(std::function<void()> before) { m_beforeLogin = std::move(before); }
+    // Run once the word gave a role, before the journal opens.
+    void setAfterLogin(std::function<void(Role)> after) { m_afterLogin = std::move(after); }
     QTimer *terminationTimer() const { return m_termination; }
     QLineEdit *wordField() const { return m_word; }
 
@@ -50,6 +52,7 @@ private:
     QTimer *m_termination = nullptr;
     std::function<void()> m_versionCheck;
     std::function<void()> m_beforeLogin;
+    std::function<void(Role)> m_afterLogin;
 };
 
 } // namespace tabel

@@ -63,4 +63,9 @@ bool fixesFinishedProducts(Role role)
     return role == Role::Acceptance;
 }
 
+bool mayAccept(Role role)
+{
+    return role == Role::Acceptance || role == Role::FullAccess;
+}
+
 } // namespace tabel

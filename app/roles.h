@@ -28,6 +28,10 @@ QVector<QString> controlsOffIn(Role role, const QString &window);
 // The acceptance role sees the summary reports of finished products only.
 bool fixesFinishedProducts(Role role);
 
+// Who may accept journal entries: every role that reaches the journal's
+// grid but the data-entry role.
+bool mayAccept(Role role);
+
 // Who is logged in, for the windows created before the login that apply
 // their part of the role table when first shown. The typed word itself is
 // kept by the journal, whose acceptance toggle reads it.

@@ -2,12 +2,17 @@
 
 #include "app/application.h"
 #include "app/connection.h"
+#include "app/controls.h"
 #include "app/errordisplay.h"
 #include "app/loginwindow.h"
 #include "app/versiongate.h"
 #include "import/importwindow.h"
+#include "data/changelistener.h"
 #include "data/dberror.h"
 #include "data/datamodule.h"
+#include "history/changehistorywindow.h"
+#include "history/entryhistorywindow.h"
+#include "history/identity.h"
 #include "journal/entrywindow.h"
 #include "journal/journalwindow.h"
 #include "reference/workereditor.h"
@@ -20,6 +25,7 @@
 #include "reports/reportswindow.h"
 #include "reports/spreadsheet.h"
 #include "timesheets/hourstimesheetwindow.h"
+#include "timesheets/monthcheckwindow.h"
 #include "timesheets/monthtimesheetwindow.h"
 #include "timesheets/auxiliaryentrywindow.h"
 #include "timesheets/auxiliaryjournalwindow.h"
@@ -39,6 +45,11 @@ Startup::Startup(BuildStamp stamp)
 
 Startup::~Startup()
 {
+    setConnectionLossCount(nullptr);
+    m_monthCheck.reset();
+    m_listener.reset();
+    m_changeHistory.reset();
+    m_entryHistory.reset();
     m_auxJournal.reset();
     m_monthTimesheet.reset();
     m_hoursTimesheet.reset();
@@ -67,8 +78,12 @@ bool Startup::showLogin(const QStringList &given)
     // and the server.
     QStringList arguments = given;
     m_maintenance = arguments.removeAll(QLatin1String(maintenanceSwitch)) > 0;
+    pressFocusedButtonOnEnter();
     m_dm = std::make_unique<DataModule>();
     m_dm->setNotifier(&s_notifier);
+    setConnectionLossCount([this] { return m_dm ? m_dm->lossCount() : 0; });
+    // Who works here rides on the session's first statement.
+    history::setSessionIdentity(*m_dm, history::workstationIdentity(m_stamp));
     // The login window is made while the connection opens.
     m_dm->openInBackground(m_connectionString.isEmpty() ? connectionStringFromArguments(arguments)
                                                         : m_connectionString);
@@ -96,6 +111,16 @@ bool Startup::showLogin(const QStringList &given)
     return true;
 }
 
+void Startup::startListening()
+{
+    if (m_listener)
+        return;
+    m_listener = std::make_unique<ChangeListener>(*m_dm);
+    // Once the journal is on screen: the connection is made meanwhile in
+    // the background and the lists follow from when it listens.
+    QTimer::singleShot(0, m_listener.get(), [this] { m_listener->start(); });
+}
+
 void Startup::finishStart()
 {
     if (m_started)
@@ -105,6 +130,10 @@ void Startup::finishStart()
     m_journal->setBuildStamp(m_stamp);
     m_journal->setVersionCheck([this] { versionCheck(); });
     m_login->setJournal(m_journal.get());
+    m_login->setAfterLogin([this](Role role) {
+        startHistory(role);
+        startListening();
+    });
     createWindows();
     // The first display counts as an activation even where the desktop
     // does not activate new windows by itself; where it did, the gate has
@@ -194,6 +223,44 @@ void Startup::createWindows()
     QObject::connect(&journal, &JournalWindow::auxRequested, m_auxJournal.get(), [this] {
         m_journal->runFromJournal([this] { m_auxJournal->openOn(m_journal->pickedDate()); });
     });
+
+    // The month close check, on the journal's month: its list prints and
+    // exports, and its mends open the entry editor and an operation's
+    // norms over it.
+    m_monthCheck = std::make_unique<MonthCheckWindow>(*m_dm);
+    m_monthCheck->setSpreadsheet(m_spreadsheet.get());
+    m_monthCheck->setPrinter([this](const report::Document &list) {
+        previewReport(list, PreviewZoom::PageWidth, m_monthCheck.get());
+    });
+    m_monthCheck->setEntryOpener(
+        [this](int entry, const QDate &date, int shift) { return m_entry->openEntry(entry, date, shift); });
+    m_monthCheck->setNormsOpener([&operations](int operation) { operations.norms.openFor(operation); });
+    menu("actMonthCheck", [this] {
+        m_monthCheck->applyRole(m_session.role);
+        m_monthCheck->openFor(m_journal->pickedDate());
+    });
+
+    // The change history. A record's history is a look aside: the journal
+    // stays on the date and entry the user was looking at.
+    m_entryHistory = std::make_unique<history::EntryHistoryWindow>(*m_dm);
+    m_changeHistory = std::make_unique<history::ChangeHistoryWindow>(*m_dm, *m_spreadsheet);
+    m_changeHistory->setRecordHistory([this](const QString &table, qlonglong rowId) {
+        m_entryHistory->openFor(table, rowId);
+    });
+    menu("actChangeHistory", [this] { m_changeHistory->open(); });
+}
+
+void Startup::startHistory(Role role)
+{
+    m_historyKept = false;
+    guarded([&] { m_historyKept = history::startRole(*m_dm, role); });
+    m_journal->menuAction(QStringLiteral("actChangeHistory"))->setVisible(m_historyKept);
+    if (m_historyKept)
+        m_journal->setEntryHistory([this](int entryId) {
+            m_entryHistory->openFor(QStringLiteral("smena"), entryId);
+        });
+    else
+        m_journal->setEntryHistory(nullptr);
 }
 
 void Startup::versionCheck()
@@ -214,12 +281,17 @@ void Startup::versionCheck()
         r = runVersionGate(*m_dm, m_stamp);
     } catch (const DbError &e) {
         // The gate runs every half minute: while the server is away, it
-        // says so once, not once per attempt.
+        // says so once, not once per attempt, and not at all when the user
+        // has been told of this loss already (the action that met it said
+        // so, and that message may still be on screen).
         if (!e.connectionLost())
             throw;
-        if (m_reportedLoss == m_dm->lossCount())
+        const int loss = m_dm->lossCount();
+        if (m_reportedLoss == loss)
             return;
-        m_reportedLoss = m_dm->lossCount();
+        m_reportedLoss = loss;
+        if (connectionLossTold(loss))
+            return;
         throw;
     }
     m_login->setWindowTitle(loginCaption(m_stamp));

@@ -8,13 +8,20 @@
 
 namespace tabel {
 
+namespace history {
+class ChangeHistoryWindow;
+class EntryHistoryWindow;
+} // namespace history
+
 class AuxiliaryJournalWindow;
+class ChangeListener;
 class DataModule;
 class EntryWindow;
 class ImportWindow;
 class HoursTimesheetWindow;
 class JournalWindow;
 class LoginWindow;
+class MonthCheckWindow;
 class MonthTimesheetWindow;
 class Spreadsheet;
 class SummaryReportsWindow;
@@ -85,13 +92,30 @@ public:
     // The auxiliary works journal with its entry editor.
     AuxiliaryJournalWindow &auxiliaryJournal() { return *m_auxJournal; }
 
+    // The month close check.
+    MonthCheckWindow &monthCheck() { return *m_monthCheck; }
+    // The listening connection, once the user has logged in; null before.
+    ChangeListener *listener() { return m_listener.get(); }
+    // The change history: its two windows, and whether the database keeps
+    // it (known after the login; its commands are hidden otherwise).
+    history::EntryHistoryWindow &entryHistory() { return *m_entryHistory; }
+    history::ChangeHistoryWindow &changeHistory() { return *m_changeHistory; }
+    bool historyKept() const { return m_historyKept; }
+
 private:
     // start() up to the login window shown; then the rest, once.
     bool showLogin(const QStringList &arguments);
+    // After the login: the lists start following the database. The
+    // listening connection is opened then, off the way to the login
+    // window, and without waiting for it.
+    void startListening();
     void finishStart();
     // The windows other than the journal and the login, created hidden
     // once and kept for the whole run, with their wiring.
     void createWindows();
+    // After the login: the role into the session, and the history's
+    // commands shown where the database keeps it.
+    void startHistory(Role role);
 
     BuildStamp m_stamp;
     QString m_connectionString;
@@ -121,6 +145,11 @@ private:
     std::unique_ptr<HoursTimesheetWindow> m_hoursTimesheet;
     std::unique_ptr<MonthTimesheetWindow> m_monthTimesheet;
     std::unique_ptr<AuxiliaryJournalWindow> m_auxJournal;
+    std::unique_ptr<MonthCheckWindow> m_monthCheck;
+    std::unique_ptr<ChangeListener> m_listener;
+    std::unique_ptr<history::EntryHistoryWindow> m_entryHistory;
+    std::unique_ptr<history::ChangeHistoryWindow> m_changeHistory;
+    bool m_historyKept = false;
 };
 
 // The whole run, for main().

@@ -277,8 +277,12 @@ bool DataModule::isOpen() const
     return m_openError.isEmpty() && QSqlDatabase::contains(m_connectionName) && db().isOpen();
 }
 
-void DataModule::setSessionSetting(const QString &name, const QString &value)
+void DataModule::setSessionSetting(const QString &name, const QString &given)
 {
+    // Line breaks and other control characters have no place in a host or
+    // user name; they would only make the setting odd.
+    QString value = given;
+    value.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     auto it = std::find_if(m_settings.begin(), m_settings.end(),
                            [&name](const sessionsetup::Setting &s) { return s.name == name; });
     if (it != m_settings.end())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/changes.h"
 #include "data/notifier.h"
 #include "data/resultset.h"
 
@@ -69,6 +70,12 @@ public:
     void close();
     bool isOpen() const;
     QSqlDatabase database() const;
+    // What the connection was opened with: other connections to the same
+    // server and login are made from it.
+    QString connectionString() const { return m_connectionString; }
+
+    // Other sessions' changes, as the listening connection hears them.
+    ChangeFeed &changes() { return m_changes; }
 
     // Statement primitives; `name` identifies the statement in traces.
     RowSet select(const QString &name, const QString &sql, const Params &params = {});
@@ -88,7 +95,9 @@ public:
     // A setting of the session (sessionsetup::Setting) kept for every session
     // from now on: part of the start-up of each connection opened later,
     // and sent in the session open now with the next statement, in the
-    // same round trip.
+    // same round trip. Who works at this workstation travels so, for the
+    // change history. The name is written into the statement as given:
+    // only the program's own names, never user text.
     void setSessionSetting(const QString &name, const QString &value);
 
     // How long one round trip may wait for the server's answer.
@@ -123,6 +132,10 @@ public:
     QString separator() const { return m_separator; }
     void setSeparator(const QString &s) { m_separator = s; }
     QString rewriteSeparator(const QString &number) const;
+
+    // All the settings asked for, in the order set: another connection of
+    // the same user (the import's) says the same about itself.
+    const std::vector<sessionsetup::Setting> &ownSessionSettings() const { return m_settings; }
 
     void setNotifier(Notifier *n) { m_notifier = n ? n : &m_silent; }
     Notifier &notifier() const { return *m_notifier; }
@@ -161,6 +174,7 @@ private:
     std::unique_ptr<ResultSet> m_workers, m_izdel, m_oper, m_vidOper;
     std::array<std::unique_ptr<ResultSet>, 4> m_smena;
     std::array<std::unique_ptr<ResultSet>, 3> m_hTabel;
+    ChangeFeed m_changes;
     SilentNotifier m_silent;
     Notifier *m_notifier = &m_silent;
     Trace m_trace;

@@ -66,6 +66,7 @@ void ResultSet::open()
     m_all = m_dm.select(name(), m_sql, m_params);
     m_open = true;
     applyFilter();
+    Q_EMIT fetched();
 }
 
 void ResultSet::close()
@@ -85,6 +86,7 @@ void ResultSet::reopen()
     m_all = m_dm.select(name(), m_sql, m_params);
     m_open = true;
     applyFilter();
+    Q_EMIT fetched();
 }
 
 void ResultSet::reopenKeepingRow()
@@ -111,6 +113,7 @@ void ResultSet::adopt(const Params &params, RowSet rows)
     m_all = std::move(rows);
     m_open = true;
     applyFilter();
+    Q_EMIT fetched();
 }
 
 void ResultSet::setCurrentRow(int row)

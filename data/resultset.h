@@ -96,6 +96,9 @@ public:
 Q_SIGNALS:
     void reset();
     void currentRowChanged(int row);
+    // Rows were read from the database (open, reopen, adopt); a filter
+    // applied to the rows held does not count.
+    void fetched();
 
 private:
     void applyFilter();

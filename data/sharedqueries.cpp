@@ -66,8 +66,8 @@ QString hTabelSql(int shift)
     const QString sum = sql::daySum();
     return QStringLiteral(
                "select person.s_caption fio, (%1) as summ, case when (%1)=0 then 0 else "
-               "(sum(s.cena*(kol_vo-brak))/(%1)) end ::numeric(10,2) as average_price, "
-               "sum(s.cena*(kol_vo-brak))::numeric(10,2) as cena_all, h_tabel.* from "
+               "(sum(s.cena::numeric*(kol_vo-brak))/(%1)) end ::numeric(10,2) as average_price, "
+               "sum(s.cena::numeric*(kol_vo-brak))::numeric(10,2) as cena_all, h_tabel.* from "
                "accounts_dep.h_tabel, cmn_contractor.person, accounts_dep.smena s where "
                "h_tabel.w_id=%3 and h_tabel.smena=%2 and month=:mnth and "
                "s.w_id = h_tabel.w_id and h_tabel.year=:yea and s.data >=:date1 and s.data "

@@ -35,6 +35,17 @@ SET datestyle TO 'ISO, DMY';
 
 BEGIN;
 
+-- The rows made here are nobody's changes: where the change history is
+-- installed, its triggers stay quiet while they are made (a superuser can
+-- say so; for anyone else every row is recorded as it goes), and the
+-- history a department would have left is written at the end instead.
+DO $$
+BEGIN
+    SET LOCAL session_replication_role = replica;
+EXCEPTION WHEN insufficient_privilege THEN
+    NULL;
+END $$;
+
 CREATE TEMP TABLE demo_cfg AS
 SELECT :'months'::integer AS months,
        :'workers'::integer AS workers,
@@ -652,6 +663,103 @@ FROM (
 ) x
 GROUP BY w_id, smena, i_type, i_night, mon, yr
 ORDER BY yr, mon, i_type, w_id, smena, i_night;
+
+------------------------------------------------------------------------------
+-- Change history
+------------------------------------------------------------------------------
+
+-- Where the change history is installed, the demo rows come with the
+-- history a department leaves behind: each entry written by the master of
+-- its shift at the shift's end, now and then corrected within the hour at
+-- the head of the shop's desk, accepted a day or two later at the quality
+-- desk (or hidden from the journal by the head of the shop); each day's
+-- hours posted into the sheet as the entries were saved;
+-- the auxiliary works written by the day master.
+SELECT to_regclass('accounts_dep.history') IS NOT NULL AS demo_history \gset
+\if :demo_history
+CREATE TEMP TABLE desk (desk text PRIMARY KEY, host text, addr inet, os_user text, role text);
+INSERT INTO desk VALUES
+    ('m1',   'MASTER-1',  '10.20.1.11', 'kuznetsova', 'data_entry'),
+    ('m2',   'MASTER-2',  '10.20.1.12', 'orlov',      'data_entry'),
+    ('head', 'NACH-CEHA', '10.20.1.5',  'semenov',    'full_access'),
+    ('otk',  'OTK-1',     '10.20.1.30', 'belova',     'acceptance');
+
+-- One line per entry: when it was written and, for one entry in twenty-five,
+-- the quantity first typed.
+CREATE TEMP TABLE hist_entry AS
+SELECT s.id, s.w_id, s.smena, s.data, s.ok, s.kol_vo,
+       jsonb_strip_nulls(to_jsonb(s)) AS row_now,
+       jsonb_build_object('w_id', s.w_id, 'data', s.data, 'smena', s.smena, 'i_id', s.i_id,
+                          'o_id', s.o_id, 'color', s.color) AS row_key,
+       least(now() - interval '2 minutes',
+             s.data + CASE s.smena WHEN 1 THEN interval '15 hours' WHEN 2 THEN interval '23 hours'
+                                   WHEN 3 THEN interval '31 hours' ELSE interval '19 hours' END
+                    + pg_temp.rnd(s.id, 70) * interval '50 minutes') AS written_at,
+       CASE WHEN s.smena = 1 THEN 'm1' ELSE 'm2' END AS desk,
+       CASE WHEN pg_temp.rnd(s.id, 71) < 0.04
+            THEN s.kol_vo + greatest(1, round(s.kol_vo * 0.1)) END AS first_kol_vo
+FROM accounts_dep.smena s;
+
+CREATE TEMP TABLE hist (changed_at timestamptz, table_name text, row_id numeric, action text,
+                        changes jsonb, row_key jsonb, worker numeric, cause text, desk text);
+INSERT INTO hist
+SELECT written_at, 'smena', id, 'I',
+       row_now || jsonb_build_object('ok', 'no')
+               || CASE WHEN first_kol_vo IS NULL THEN '{}'::jsonb
+                       ELSE jsonb_build_object('kol_vo', first_kol_vo) END,
+       NULL, w_id, NULL, desk
+FROM hist_entry;
+INSERT INTO hist
+SELECT least(now() - interval '1 minute', written_at + interval '20 minutes'
+                                          + pg_temp.rnd(id, 72) * interval '60 minutes'),
+       'smena', id, 'U', jsonb_build_object('kol_vo', jsonb_build_array(first_kol_vo, kol_vo)),
+       row_key, w_id, NULL, 'head'
+FROM hist_entry WHERE first_kol_vo IS NOT NULL;
+INSERT INTO hist
+SELECT least(now() - interval '1 minute',
+             data + (1 + floor(pg_temp.rnd(id, 73) * 2)::integer) * interval '1 day'
+                  + interval '9 hours' + pg_temp.rnd(id, 74) * interval '2 hours'),
+       'smena', id, 'U', jsonb_build_object('ok', jsonb_build_array('no', ok)),
+       row_key, w_id, NULL, CASE WHEN ok IN ('ok', 'да') THEN 'otk' ELSE 'head' END
+FROM hist_entry WHERE ok <> 'no';
+-- The sheet: a worker's row of a month comes with the first day posted,
+-- every later day is a change of its cell.
+INSERT INTO hist
+SELECT d.at, 'h_tabel', h.id,
+       CASE WHEN d.n = 1 THEN 'I' ELSE 'U' END,
+       CASE WHEN d.n = 1
+            THEN jsonb_build_object('id', h.id, 'w_id', h.w_id, 'smena', h.smena, 'month', h.month,
+                                    'year', h.year, 'i_type', 0, 'i_night', 0, 'd' || d.dd, d.total)
+            ELSE jsonb_build_object('d' || d.dd, jsonb_build_array(NULL::integer, d.total)) END,
+       CASE WHEN d.n > 1
+            THEN jsonb_build_object('w_id', h.w_id, 'smena', h.smena, 'month', h.month,
+                                    'year', h.year, 'i_type', 0, 'i_night', 0) END,
+       h.w_id, 'posting', d.desk
+FROM (
+    SELECT w_id, smena, data, max(written_at) AS at, min(desk) AS desk,
+           sum(e.time)::integer AS total, extract(day FROM data)::integer AS dd,
+           row_number() OVER (PARTITION BY w_id, smena, date_trunc('month', data) ORDER BY data) AS n
+    FROM hist_entry
+    JOIN LATERAL (SELECT (row_now ->> 'time')::integer AS time) e ON true
+    GROUP BY w_id, smena, data
+) d
+JOIN accounts_dep.h_tabel h
+  ON h.w_id = d.w_id AND h.smena = d.smena AND h.i_type = 0
+ AND h.month = extract(month FROM d.data) AND h.year = extract(year FROM d.data);
+INSERT INTO hist
+SELECT least(now() - interval '1 minute', f.d_date + interval '16 hours'
+                                          + pg_temp.rnd(f.id, 75) * interval '40 minutes'),
+       'fatigue', f.id, 'I', jsonb_strip_nulls(to_jsonb(f)), NULL, f.id_p, NULL, 'm1'
+FROM accounts_dep.fatigue f;
+
+INSERT INTO accounts_dep.history (changed_at, table_name, row_id, action, changes, row_key, worker,
+                                  cause, program_role, client_addr, client_host, os_user, build,
+                                  application, db_user)
+SELECT h.changed_at, h.table_name, h.row_id, h.action, h.changes, h.row_key, h.worker, h.cause,
+       d.role, d.addr, d.host, d.os_user, '20240216.79175', 'tabel', 'sys'
+FROM hist h JOIN desk d ON d.desk = h.desk
+ORDER BY h.changed_at;
+\endif
 
 ------------------------------------------------------------------------------
 -- Version record and sequences

@@ -1,28 +1,46 @@
 -- Database structure of the production department's time-keeping program.
 --
--- Run once by the database owner on an empty database:
 --   psql -v ON_ERROR_STOP=1 -d <database> -f db/schema.sql
+--
 -- The program itself never creates or alters tables; everything it reads or
--- writes must exist before its first start.
+-- writes must exist before its first start. Running the script again changes
+-- nothing.
 --
 -- Besides the department's own schema accounts_dep, the script creates
 -- minimal versions of the plant-wide tables the program shares with other
--- systems (people, classifier, goods, departments, staff positions, roles).
--- On the plant's server those already exist and only accounts_dep is needed.
+-- systems (people, classifier, goods, departments, staff positions, roles)
+-- and the two integer domains its queries name. On the plant's server those
+-- already exist and only accounts_dep is needed.
+--
+-- On a server shared with the plant's other systems:
+-- - This script may be run there, by the owner of the plant's database. It
+--   changes no setting of the database, of a role or of the server (the
+--   program sets the date order it needs for its own session when it
+--   connects). In public and in the plant-wide schemas it creates only what
+--   does not exist yet: a table together with its sequence and indexes only
+--   when no table of that name exists, a domain only when no type of that
+--   name is found. It alters, replaces or drops nothing there, except two
+--   indexes that earlier versions of this script put on
+--   cmn_contractor.person, found by their names: the older of them refuses
+--   people whose code is no number, the other is rebuilt when its
+--   expression is outdated.
+-- - Everything else it creates, replaces or fills is in accounts_dep, the
+--   department's own schema: its tables, their indexes, the products view
+--   (replaced by the same text) and the version record's one row.
+-- - At its end it includes notify.sql, which adds statement-level triggers
+--   that send change notifications (nothing else) to accounts_dep's tables
+--   and, where the one running it owns them, to the plant's people, goods
+--   and classifier tables, whose rows the program's lists show.
+-- - It also includes history.sql: the change history's table and its
+--   triggers, all in accounts_dep.
+-- - Never run db/demo.sql there: it fills the plant-wide tables with demo
+--   people, products and classes.
 --
 -- There are deliberately no foreign keys: the program deletes dependent rows
 -- itself, and a deleted worker, operation or kind leaves its old journal
 -- rows in place.
 
 SET client_min_messages = warning;
-
--- Dates are sent as 'DD.MM.YYYY' text in a few statements (the creation date
--- of an entry, the month bounds of the average-rate recalculation). They must
--- be read day first whatever the client sends, so the order is fixed on the
--- database; output stays ISO.
-SET datestyle TO 'ISO, DMY';
-SELECT current_database() AS db_name \gset
-ALTER DATABASE :"db_name" SET datestyle TO 'ISO, DMY';
 
 CREATE SCHEMA IF NOT EXISTS accounts_dep;
 CREATE SCHEMA IF NOT EXISTS cmn_contractor;
@@ -33,107 +51,147 @@ CREATE SCHEMA IF NOT EXISTS hrms_staffpos;
 CREATE SCHEMA IF NOT EXISTS adm_role;
 
 -- Integer domains of the plant database. Queries write s_code::t_id without a
--- schema, so they live in public, which is on every session's search_path.
+-- schema, so they must be found on every session's search_path; where the
+-- plant has them already (in public or elsewhere on the path), they stay
+-- as they are.
 DO $$
 BEGIN
-    CREATE DOMAIN public.t_id AS integer;
-EXCEPTION WHEN duplicate_object THEN NULL;
-END $$;
-DO $$
-BEGIN
-    CREATE DOMAIN public.t_integer AS integer;
-EXCEPTION WHEN duplicate_object THEN NULL;
+    IF to_regtype('t_id') IS NULL THEN
+        CREATE DOMAIN public.t_id AS integer;
+    END IF;
+    IF to_regtype('t_integer') IS NULL THEN
+        CREATE DOMAIN public.t_integer AS integer;
+    END IF;
 END $$;
 
 ------------------------------------------------------------------------------
--- Plant-wide tables shared with other systems
+-- Plant-wide tables shared with other systems: each made, with its sequence
+-- and indexes, only where no table of that name exists.
 ------------------------------------------------------------------------------
 
 -- People known to the plant. A department worker (accounts_dep.person) is
 -- found here either by id or by s_code holding his worker id as digits.
 -- Other systems keep other codes here too (a contractor's "ИП-001"), so the
 -- program reads s_code as a number only where it is a whole number that
--- fits, through a CASE expression; the index below is on exactly that
--- expression. t_id and t_integer carry no constraint, so the planner reduces
--- the casts to integer and this one index serves every spelling.
-CREATE SEQUENCE IF NOT EXISTS cmn_contractor.person_id_seq;
-CREATE TABLE IF NOT EXISTS cmn_contractor.person (
-    id        numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_contractor.person_id_seq'),
-    s_caption varchar(254),
-    s_code    text
-);
-ALTER SEQUENCE cmn_contractor.person_id_seq OWNED BY cmn_contractor.person.id;
-CREATE INDEX IF NOT EXISTS person_s_code_idx ON cmn_contractor.person (s_code);
--- An index on a plain s_code::t_id would refuse every non-numeric code at
--- insert time; databases set up by an earlier version of this script have one.
-DROP INDEX IF EXISTS cmn_contractor.person_s_code_t_id_idx;
-DROP INDEX IF EXISTS cmn_contractor.person_s_code_number_idx;
-CREATE INDEX person_s_code_number_idx ON cmn_contractor.person
-    (((case when s_code ~ '^[ \t\n\r\f\v]*[-+]?0*[0-9]{1,10}[ \t\n\r\f\v]*$' then case when s_code::numeric between -2147483648 and 2147483647 then s_code::t_id end end)));
+-- fits, through a CASE expression; the index person_s_code_number_idx is on
+-- exactly that expression. t_id and t_integer carry no constraint, so the
+-- planner reduces the casts to integer and this one index serves every
+-- spelling.
+DO $$
+BEGIN
+    IF to_regclass('cmn_contractor.person') IS NULL THEN
+        CREATE SEQUENCE cmn_contractor.person_id_seq;
+        CREATE TABLE cmn_contractor.person (
+            id        numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_contractor.person_id_seq'),
+            s_caption varchar(254),
+            s_code    text
+        );
+        ALTER SEQUENCE cmn_contractor.person_id_seq OWNED BY cmn_contractor.person.id;
+        CREATE INDEX person_s_code_idx ON cmn_contractor.person (s_code);
+        CREATE INDEX person_s_code_number_idx ON cmn_contractor.person
+            (((case when s_code ~ '^[ \t\n\r\f\v]*[-+]?0*[0-9]{1,10}[ \t\n\r\f\v]*$' then case when s_code::numeric between -2147483648 and 2147483647 then s_code::t_id end end)));
+    ELSE
+        -- Indexes of earlier versions of this script: one on a plain
+        -- s_code::t_id refuses every non-numeric code at insert time; the
+        -- number index of an older expression serves no query.
+        DROP INDEX IF EXISTS cmn_contractor.person_s_code_t_id_idx;
+        IF EXISTS (SELECT 1 FROM pg_indexes WHERE schemaname = 'cmn_contractor'
+                   AND indexname = 'person_s_code_number_idx' AND indexdef NOT LIKE '%{1,10}%') THEN
+            DROP INDEX cmn_contractor.person_s_code_number_idx;
+            CREATE INDEX person_s_code_number_idx ON cmn_contractor.person
+                (((case when s_code ~ '^[ \t\n\r\f\v]*[-+]?0*[0-9]{1,10}[ \t\n\r\f\v]*$' then case when s_code::numeric between -2147483648 and 2147483647 then s_code::t_id end end)));
+        END IF;
+    END IF;
+END $$;
 
 -- Classifier; product groups are the items of level 2.
-CREATE SEQUENCE IF NOT EXISTS cmn_classifier.item_id_seq;
-CREATE TABLE IF NOT EXISTS cmn_classifier.item (
-    id              numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_classifier.item_id_seq'),
-    id_classifier   numeric(18,0),
-    id_level        integer,
-    s_code          varchar(50),
-    s_caption       varchar(255),
-    s_description   varchar(4000),
-    b_excluded      varchar(5) DEFAULT 'false',
-    d_excluded_date date,
-    id_parent       numeric(18,0)
-);
-ALTER SEQUENCE cmn_classifier.item_id_seq OWNED BY cmn_classifier.item.id;
-CREATE INDEX IF NOT EXISTS item_id_level_idx ON cmn_classifier.item (id_level);
+DO $$
+BEGIN
+    IF to_regclass('cmn_classifier.item') IS NULL THEN
+        CREATE SEQUENCE cmn_classifier.item_id_seq;
+        CREATE TABLE cmn_classifier.item (
+            id              numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_classifier.item_id_seq'),
+            id_classifier   numeric(18,0),
+            id_level        integer,
+            s_code          varchar(50),
+            s_caption       varchar(255),
+            s_description   varchar(4000),
+            b_excluded      varchar(5) DEFAULT 'false',
+            d_excluded_date date,
+            id_parent       numeric(18,0)
+        );
+        ALTER SEQUENCE cmn_classifier.item_id_seq OWNED BY cmn_classifier.item.id;
+        CREATE INDEX item_id_level_idx ON cmn_classifier.item (id_level);
+    END IF;
+END $$;
 
 -- Goods and services. The product editor inserts without an id, so the id
 -- comes from the sequence.
-CREATE SEQUENCE IF NOT EXISTS cmn_gds_and_srv.gds_and_srv_id_seq;
-CREATE TABLE IF NOT EXISTS cmn_gds_and_srv.gds_and_srv (
-    id            numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_gds_and_srv.gds_and_srv_id_seq'),
-    s_caption     varchar(254),
-    s_description varchar(4000),
-    id_msm_bs     numeric(18,0),
-    massa         numeric,
-    id_class_item numeric(18,0)
-);
-ALTER SEQUENCE cmn_gds_and_srv.gds_and_srv_id_seq OWNED BY cmn_gds_and_srv.gds_and_srv.id;
-CREATE INDEX IF NOT EXISTS gds_and_srv_class_idx ON cmn_gds_and_srv.gds_and_srv (id_class_item);
+DO $$
+BEGIN
+    IF to_regclass('cmn_gds_and_srv.gds_and_srv') IS NULL THEN
+        CREATE SEQUENCE cmn_gds_and_srv.gds_and_srv_id_seq;
+        CREATE TABLE cmn_gds_and_srv.gds_and_srv (
+            id            numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_gds_and_srv.gds_and_srv_id_seq'),
+            s_caption     varchar(254),
+            s_description varchar(4000),
+            id_msm_bs     numeric(18,0),
+            massa         numeric,
+            id_class_item numeric(18,0)
+        );
+        ALTER SEQUENCE cmn_gds_and_srv.gds_and_srv_id_seq OWNED BY cmn_gds_and_srv.gds_and_srv.id;
+        CREATE INDEX gds_and_srv_class_idx ON cmn_gds_and_srv.gds_and_srv (id_class_item);
+    END IF;
+END $$;
 
-CREATE SEQUENCE IF NOT EXISTS cmn_department.department_id_seq;
-CREATE TABLE IF NOT EXISTS cmn_department.department (
-    id            numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_department.department_id_seq'),
-    id_branch     numeric(18,0),
-    s_code        varchar(50),
-    s_caption     varchar(254),
-    s_description varchar(4000),
-    id_parent     numeric(18,0)
-);
-ALTER SEQUENCE cmn_department.department_id_seq OWNED BY cmn_department.department.id;
+DO $$
+BEGIN
+    IF to_regclass('cmn_department.department') IS NULL THEN
+        CREATE SEQUENCE cmn_department.department_id_seq;
+        CREATE TABLE cmn_department.department (
+            id            numeric(18,0) PRIMARY KEY DEFAULT nextval('cmn_department.department_id_seq'),
+            id_branch     numeric(18,0),
+            s_code        varchar(50),
+            s_caption     varchar(254),
+            s_description varchar(4000),
+            id_parent     numeric(18,0)
+        );
+        ALTER SEQUENCE cmn_department.department_id_seq OWNED BY cmn_department.department.id;
+    END IF;
+END $$;
 
-CREATE SEQUENCE IF NOT EXISTS hrms_staffpos.staffpos_id_seq;
-CREATE TABLE IF NOT EXISTS hrms_staffpos.staffpos (
-    id            numeric(18,0) PRIMARY KEY DEFAULT nextval('hrms_staffpos.staffpos_id_seq'),
-    id_department numeric(18,0),
-    s_code        varchar(50),
-    s_caption     varchar(254),
-    d_begin       date,
-    d_end         date,
-    s_description varchar(4000)
-);
-ALTER SEQUENCE hrms_staffpos.staffpos_id_seq OWNED BY hrms_staffpos.staffpos.id;
+DO $$
+BEGIN
+    IF to_regclass('hrms_staffpos.staffpos') IS NULL THEN
+        CREATE SEQUENCE hrms_staffpos.staffpos_id_seq;
+        CREATE TABLE hrms_staffpos.staffpos (
+            id            numeric(18,0) PRIMARY KEY DEFAULT nextval('hrms_staffpos.staffpos_id_seq'),
+            id_department numeric(18,0),
+            s_code        varchar(50),
+            s_caption     varchar(254),
+            d_begin       date,
+            d_end         date,
+            s_description varchar(4000)
+        );
+        ALTER SEQUENCE hrms_staffpos.staffpos_id_seq OWNED BY hrms_staffpos.staffpos.id;
+    END IF;
+END $$;
 
-CREATE SEQUENCE IF NOT EXISTS adm_role.roles_id_seq;
-CREATE TABLE IF NOT EXISTS adm_role.roles (
-    id        numeric(18,0) PRIMARY KEY DEFAULT nextval('adm_role.roles_id_seq'),
-    s_name    varchar(30),
-    s_caption varchar(254),
-    d_begin   date,
-    d_end     date,
-    b_active  varchar(5) DEFAULT 'true'
-);
-ALTER SEQUENCE adm_role.roles_id_seq OWNED BY adm_role.roles.id;
+DO $$
+BEGIN
+    IF to_regclass('adm_role.roles') IS NULL THEN
+        CREATE SEQUENCE adm_role.roles_id_seq;
+        CREATE TABLE adm_role.roles (
+            id        numeric(18,0) PRIMARY KEY DEFAULT nextval('adm_role.roles_id_seq'),
+            s_name    varchar(30),
+            s_caption varchar(254),
+            d_begin   date,
+            d_end     date,
+            b_active  varchar(5) DEFAULT 'true'
+        );
+        ALTER SEQUENCE adm_role.roles_id_seq OWNED BY adm_role.roles.id;
+    END IF;
+END $$;
 
 ------------------------------------------------------------------------------
 -- The department's own tables
@@ -280,3 +338,10 @@ CREATE TABLE IF NOT EXISTS accounts_dep.nomenkl (
 -- maintenance command drops and re-creates this view with the same text, so
 -- nothing else may depend on it.
 CREATE OR REPLACE VIEW accounts_dep.izdel AS SELECT gds.s_caption AS marka,	gds.id_class_item, gds.id, gds.massa, gds.id_class_item AS id_nom,i.s_caption AS nom FROM cmn_gds_and_srv.gds_and_srv gds, cmn_classifier.item i WHERE gds.id_class_item::numeric = i.id::numeric;
+
+-- Notifications of changes, which keep every workstation's open lists up to
+-- date (a script of its own, so that an existing database can be given them).
+\ir notify.sql
+
+-- The change history: its table and the triggers that fill it.
+\ir history.sql

@@ -46,6 +46,9 @@ void ImportWindow::runImport()
         QSqlDatabase legacy = openLegacyDatabase();
         if (!m_target || !m_target->isOpen()) {
             m_target = std::make_unique<DataModule>(QLatin1String(targetConnectionName));
+            // What it writes is recorded as the user's who started it.
+            for (const auto &[name, value] : m_main.ownSessionSettings())
+                m_target->setSessionSetting(name, value);
             try {
                 m_target->open(QLatin1String(targetSource));
             } catch (const DbError &e) {

@@ -4,13 +4,16 @@
 #include "data/dberror.h"
 #include "data/sqltext.h"
 #include "data/transaction.h"
+#include "data/writecause.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace tabel {
@@ -91,6 +94,25 @@ QString literal(const QVariant &v, Kind kind)
     return QStringLiteral("null");
 }
 
+// Ascending ids as a database sorts them: numbers by value (a legacy id
+// may come as a number of any type, or as its text), nulls last.
+bool idBefore(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return !a.isNull() && b.isNull();
+    bool aNumber = false, bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = b.toDouble(&bNumber);
+    if (aNumber && bNumber)
+        return x < y;
+    if (aNumber != bNumber)
+        return aNumber;
+    return a.toString() < b.toString();
+}
+
+// How many marks of operations without a product the summary lists.
+constexpr int listedOrphans = 20;
+
 } // namespace
 
 const QVector<ImportPair> &importPairs()
@@ -131,10 +153,11 @@ LegacyImport::LegacyImport(DataModule &main, DataModule &target, QSqlDatabase le
 
 LegacyImport::Rows LegacyImport::read(const ImportPair &pair)
 {
-    const QString sql = QStringLiteral("select %1 from %2%3")
+    // A plain select: the driver for an original desktop database file
+    // knows no ORDER BY. The rows are read whole anyway and sorted here.
+    const QString sql = QStringLiteral("select %1 from %2")
                             .arg(columnList(pair),
-                                 pair.fromMain ? QStringLiteral("accounts_dep.") + pair.source : pair.source,
-                                 pair.ordered ? QStringLiteral(" order by id ASC") : QString());
+                                 pair.fromMain ? QStringLiteral("accounts_dep.") + pair.source : pair.source);
     Rows rows;
     const int id = pair.columns.front().name == QLatin1String("id") ? 0 : -1;
     if (pair.fromMain) {
@@ -159,6 +182,11 @@ LegacyImport::Rows LegacyImport::read(const ImportPair &pair)
                               .arg(pair.source, q.lastError().text()),
                           sql);
     }
+    if (pair.ordered && id >= 0)
+        std::stable_sort(rows.values.begin(), rows.values.end(),
+                         [id](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+                             return idBefore(a[id], b[id]);
+                         });
     for (const auto &row : rows.values)
         rows.ids.push_back(id >= 0 ? row[id] : QVariant());
     return rows;
@@ -222,20 +250,84 @@ void LegacyImport::write(const ImportPair &pair, const Rows &rows, const Progres
 
 bool LegacyImport::isView(const QString &target)
 {
+    // The same statement tells the change history that the sheet's rows
+    // written in this transaction come from the import.
     const RowSet r = m_target.select(
         QStringLiteral("cmd"),
-        QStringLiteral("select relkind::text as kind from pg_class where oid = to_regclass(%1)")
-            .arg(sql::quoted(target)));
-    return !r.isEmpty() && r.value(0, QStringLiteral("kind")).toString() != QLatin1String("r");
+        QStringLiteral("select (select relkind::text from pg_class where oid = to_regclass(%1)) as kind, "
+                       "%2 as cause")
+            .arg(sql::quoted(target), QLatin1String(writecause::import)));
+    const QVariant kind = r.value(0, QStringLiteral("kind"));
+    return !kind.isNull() && kind.toString() != QLatin1String("r");
+}
+
+bool LegacyImport::targetIsMain()
+{
+    // The target sees the program's own session when both reach the same
+    // database; a session is known by its process and its start.
+    const RowSet me = m_main.select(
+        QStringLiteral("cmd"),
+        QStringLiteral("select pg_backend_pid() as pid, backend_start::text as started from "
+                       "pg_stat_activity where pid = pg_backend_pid()"));
+    if (me.isEmpty())
+        return false;
+    const RowSet seen = m_target.select(
+        QStringLiteral("cmd"),
+        QStringLiteral("select count(*) as n from pg_stat_activity where pid = %1 and "
+                       "backend_start::text = %2 and datname = current_database()")
+            .arg(sql::integer(me.value(0, QStringLiteral("pid")).toLongLong()),
+                 sql::quoted(me.value(0, QStringLiteral("started")).toString())));
+    return seen.value(0, QStringLiteral("n")).toInt() > 0;
 }
 
 void LegacyImport::moveSequence(const QString &target)
 {
-    // Rows added later must not collide with the legacy ids.
-    m_target.select(QStringLiteral("cmd"),
-                    QStringLiteral("select setval(pg_get_serial_sequence(%1, 'id'), "
-                                   "coalesce(max(id), 0) + 1, false) from %2")
-                        .arg(sql::quoted(target), target));
+    // Rows added later must not collide with the legacy ids. The sequence
+    // only ever moves on: ids it has handed out may belong to deleted rows
+    // whose ids must not come back, and it cannot go below its minimum
+    // (a target left with only rows of negative ids would ask for 0).
+    const RowSet s = m_target.select(
+        QStringLiteral("cmd"),
+        QStringLiteral("select pg_get_serial_sequence(%1, 'id') as seq").arg(sql::quoted(target)));
+    const QString sequence = s.value(0, QStringLiteral("seq")).toString();
+    if (sequence.isEmpty())
+        return;
+    m_target.select(
+        QStringLiteral("cmd"),
+        QStringLiteral("select setval(%3::regclass, w.wanted, false) from pg_sequence q, %2 s, "
+                       "(select max(id) + 1 as next from %1) m, lateral (select greatest(m.next, "
+                       "q.seqmin) as wanted) w where q.seqrelid = %3::regclass and w.wanted > case "
+                       "when s.is_called then s.last_value + q.seqincrement else s.last_value end")
+            .arg(target, sequence, sql::quoted(sequence)));
+}
+
+void LegacyImport::findOrphans(ImportedTable &operations)
+{
+    const RowSet lost = m_target.select(
+        QStringLiteral("cmd"),
+        QStringLiteral("select o.i_id from accounts_dep.oper o where o.id > 0 and not exists "
+                       "(select 1 from accounts_dep.izdel i where i.id = o.i_id) order by o.id"));
+    operations.orphans = lost.size();
+    if (lost.isEmpty())
+        return;
+    // The marks the legacy database gives those products.
+    QHash<qlonglong, QString> marks;
+    QSqlQuery q(m_legacy);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("select id, marka from IZDEL")))
+        while (q.next())
+            marks.insert(q.value(0).toLongLong(), q.value(1).toString().trimmed());
+    QStringList all;
+    for (int r = 0; r < lost.size(); ++r) {
+        const QVariant id = lost.value(r, QStringLiteral("i_id"));
+        const QString mark = id.isNull() ? QStringLiteral("без изделия")
+            : marks.contains(id.toLongLong()) ? marks.value(id.toLongLong())
+                                              : QStringLiteral("id %1").arg(id.toLongLong());
+        if (!all.contains(mark))
+            all << mark;
+    }
+    operations.orphanProducts = int(all.size());
+    operations.orphanMarks = all.mid(0, listedOrphans);
 }
 
 QVector<ImportedTable> LegacyImport::run(const Progress &progress)
@@ -243,10 +335,19 @@ QVector<ImportedTable> LegacyImport::run(const Progress &progress)
     QVector<ImportedTable> done;
     Transaction tx(m_target);
     for (const ImportPair &pair : importPairs()) {
-        ImportedTable table{pair.target, 0, QString()};
+        ImportedTable table;
+        table.target = pair.target;
         try {
             if (isView(pair.target)) {
                 table.skipped = QStringLiteral("представление справочника товаров, не заменяется");
+                done.push_back(table);
+                continue;
+            }
+            // Deleting the journal's rows to insert them again would lose
+            // what the copy does not carry: bonuses, links to other
+            // systems' documents, fractional quantities.
+            if (pair.fromMain && targetIsMain()) {
+                table.skipped = QStringLiteral("источник и назначение — одна и та же таблица, оставлена как есть");
                 done.push_back(table);
                 continue;
             }
@@ -260,6 +361,8 @@ QVector<ImportedTable> LegacyImport::run(const Progress &progress)
             write(pair, rows, progress);
             moveSequence(pair.target);
             table.rows = int(rows.values.size());
+            if (pair.target == QLatin1String("accounts_dep.oper"))
+                findOrphans(table);
         } catch (const DbError &e) {
             if (e.text().startsWith(QString::fromUtf8(abandoned)))
                 throw;
@@ -314,9 +417,17 @@ void touchUpSchema(DataModule &dm)
 QString importSummary(const QVector<ImportedTable> &tables)
 {
     QStringList lines{QStringLiteral("Импорт завершён. Скопировано строк:")};
-    for (const ImportedTable &t : tables)
+    for (const ImportedTable &t : tables) {
         lines << (t.skipped.isEmpty() ? QStringLiteral("%1: %2").arg(t.target).arg(t.rows)
                                       : QStringLiteral("%1: %2").arg(t.target, t.skipped));
+        if (t.orphans > 0)
+            lines << QStringLiteral("  из них не находят изделия в справочнике: %1 (%2%3)")
+                         .arg(t.orphans)
+                         .arg(t.orphanMarks.join(QStringLiteral(", ")),
+                              t.orphanProducts > t.orphanMarks.size()
+                                  ? QStringLiteral(" и ещё %1").arg(t.orphanProducts - t.orphanMarks.size())
+                                  : QString());
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

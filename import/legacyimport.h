@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -38,6 +39,12 @@ struct ImportedTable
     int rows = 0;
     // Not replaced, and why.
     QString skipped;
+    // Copied operations whose product the products of the target do not
+    // hold, and the legacy marks of those products (at most 20; a product
+    // the legacy database does not name either is given by its id).
+    int orphans = 0;
+    QStringList orphanMarks;
+    int orphanProducts = 0; // distinct marks, listed or not
 };
 
 inline constexpr const char *legacyConnectionName = "MSA";
@@ -61,8 +68,11 @@ public:
     // The whole copy in one transaction of the target: all tables are
     // replaced, or, when anything fails, none is and the DbError names
     // the table and row. Targets that are views (the products of the
-    // plant's goods register) are left alone. Afterwards each target's id
-    // sequence is set past its largest id.
+    // plant's goods register) are left alone, and so is the journal when
+    // the target is the program's own database: it would be copied onto
+    // itself. Afterwards each target's id sequence is moved past its
+    // largest id, never back. The copied operations are checked against
+    // the target's products.
     QVector<ImportedTable> run(const Progress &progress = {});
 
 private:
@@ -75,7 +85,10 @@ private:
     void write(const ImportPair &pair, const Rows &rows, const Progress &progress);
     QString rowValues(const ImportPair &pair, const QVector<QVariant> &row) const;
     bool isView(const QString &target);
+    // The program's connection and the target reach the same database.
+    bool targetIsMain();
     void moveSequence(const QString &target);
+    void findOrphans(ImportedTable &operations);
 
     DataModule &m_main;
     DataModule &m_target;

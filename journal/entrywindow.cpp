@@ -167,6 +167,27 @@ void EntryWindow::openChange()
     rows.setCurrentRow(row);
 }
 
+bool EntryWindow::openEntry(int id, const QDate &date, int shift)
+{
+    m_journal.setPickedDate(date);
+    m_journal.changeDate();
+    // A journal that could not be read has said so and stays where it was.
+    if (m_journal.journal().date() != date)
+        return false;
+    m_journal.selectShift(shift);
+    ResultSet &rows = m_journal.journal().current();
+    if (m_journal.journal().shift() != shift)
+        return false;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (rows.value(r, QStringLiteral("id")).toInt() == id) {
+            rows.setCurrentRow(r);
+            openChange();
+            return true;
+        }
+    }
+    return false;
+}
+
 void EntryWindow::prepareNew()
 {
     const EntryFields f = m_entry.beginNew(m_journal.pickedDate());

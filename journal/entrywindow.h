@@ -32,6 +32,10 @@ public:
     // editor modally. A change opening does nothing on an empty shift.
     void openNew();
     void openChange();
+    // Opens the entry of that id as "Изменить" would on the journal's row:
+    // the journal goes to the entry's date and shift first. False, with
+    // nothing shown, when the journal does not list the entry there.
+    bool openEntry(int id, const QDate &date, int shift);
     // What the openers do before showing the editor; false when there is
     // nothing to change.
     void prepareNew();

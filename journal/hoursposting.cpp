@@ -4,6 +4,7 @@
 #include "data/sqltext.h"
 #include "data/dberror.h"
 #include "data/transaction.h"
+#include "data/writecause.h"
 
 #include <limits>
 
@@ -86,8 +87,11 @@ Statement HoursPosting::lockStatement(const SheetKey &key)
 {
     // Two workstations posting the first entry of one key would otherwise
     // both find no row and both insert one; the lock lasts until commit.
-    return {QStringLiteral("Control"), QStringLiteral("select pg_advisory_xact_lock(%1, %2)")
-                                          .arg(sql::integer(key.lockKey1), sql::integer(key.lockKey2))};
+    // The same statement tells the change history that what this
+    // transaction writes into the sheet is a posting.
+    return {QStringLiteral("Control"), QStringLiteral("select pg_advisory_xact_lock(%1, %2), %3 as cause")
+                                          .arg(sql::integer(key.lockKey1), sql::integer(key.lockKey2),
+                                               QLatin1String(writecause::posting))};
 }
 
 void HoursPosting::lock(const SheetKey &key)

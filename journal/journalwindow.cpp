@@ -3,17 +3,22 @@
 #include "app/controlnames.h"
 #include "app/controls.h"
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 #include "app/resultgrid.h"
 #include "data/datamodule.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -179,6 +184,23 @@ JournalWindow::JournalWindow(DataModule &dm, QWidget *parent)
     // Keep the grid on the current row of the shown query.
     connect(&m_journal, &Journal::loaded, this, [this] { showShift(m_journal.shift()); });
 
+    // Entries other workstations write on the journal's date, in any of
+    // its four shifts, and the names the entries are shown with.
+    auto *live = new LiveRefresh(
+        this, dm.changes(),
+        [this](const Change &c) {
+            const QDate day = m_journal.date();
+            return day.isValid()
+                && (c.touchesDate(QLatin1String(tables::smena), day)
+                    || c.touchesAny({QLatin1String(tables::people), QLatin1String(tables::goods),
+                                     QLatin1String(tables::classifier), QLatin1String(tables::oper),
+                                     QLatin1String(tables::vidOper)}));
+        },
+        [this] { m_journal.load(m_journal.date()); });
+    live->keep(m_grid);
+    for (int s = 1; s <= 4; ++s)
+        live->watch(&dm.smena(s));
+
     setFixedSize(1300, 700);
 
     m_timer = new QTimer(this);
@@ -189,7 +211,59 @@ JournalWindow::JournalWindow(DataModule &dm, QWidget *parent)
     });
     m_timer->start();
 
+    // The entry history is open to every role, also to one whose grid is
+    // switched off: the window takes the shortcut and the context menu.
+    m_entryHistoryAction = new QAction(QStringLiteral("История записи"), this);
+    m_entryHistoryAction->setObjectName(QStringLiteral("actEntryHistory"));
+    m_entryHistoryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_entryHistoryAction->setShortcutContext(Qt::WindowShortcut);
+    m_entryHistoryAction->setEnabled(false);
+    connect(m_entryHistoryAction, &QAction::triggered, this, [this] {
+        openEntryHistory(m_entryHistoryAction->data().isValid() ? m_entryHistoryAction->data().toPoint()
+                                                                : QCursor::pos());
+    });
+    addAction(m_entryHistoryAction);
+
     showShift(1);
+}
+
+void JournalWindow::setEntryHistory(std::function<void(int entryId)> open)
+{
+    m_entryHistory = std::move(open);
+    m_entryHistoryAction->setEnabled(bool(m_entryHistory));
+}
+
+int JournalWindow::entryAt(const QPoint &globalPos) const
+{
+    const ResultSet &q = m_journal.current();
+    const QPoint at = m_grid->viewport()->mapFromGlobal(globalPos);
+    int row = m_grid->viewport()->rect().contains(at) ? m_grid->indexAt(at).row() : q.currentRow();
+    if (row < 0 || row >= q.rowCount())
+        return 0;
+    return q.value(row, QStringLiteral("id")).toInt();
+}
+
+void JournalWindow::openEntryHistory(const QPoint &globalPos)
+{
+    const int id = entryAt(globalPos);
+    if (id > 0 && m_entryHistory)
+        m_entryHistory(id);
+}
+
+void JournalWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Also over a grid that is switched off: the event comes here then.
+    const QPoint at = m_grid->viewport()->mapFromGlobal(event->globalPos());
+    if (!m_entryHistory || !m_grid->viewport()->rect().contains(at)
+        || m_grid->indexAt(at).row() < 0) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(m_entryHistoryAction);
+    m_entryHistoryAction->setData(event->globalPos());
+    menu.exec(event->globalPos());
+    m_entryHistoryAction->setData(QVariant());
 }
 
 void JournalWindow::buildMenu(QVBoxLayout *layout)
@@ -218,8 +292,11 @@ void JournalWindow::buildMenu(QVBoxLayout *layout)
     item(sheets, QStringLiteral("Табель хоз. работ"), QStringLiteral("actAuxSheet"));
     item(sheets, QStringLiteral("Табель ср. сдельная"), QStringLiteral("actAverageSheet"));
     item(sheets, QStringLiteral("Общий табель"), QStringLiteral("actGeneralSheet"));
+    item(sheets, QStringLiteral("Сверка месяца"), QStringLiteral("actMonthCheck"));
     QMenu *reports = topMenu(QStringLiteral("Отчеты"), names::menuReports);
     item(reports, QStringLiteral("Сводные отчеты"), QStringLiteral("actSummaryReports"));
+    // Shown where the database keeps the change history.
+    item(reports, QStringLiteral("История изменений"), QStringLiteral("actChangeHistory"))->setVisible(false);
     QAction *exit = bar->addAction(QStringLiteral("Выход"));
     exit->setObjectName(QStringLiteral("actExit"));
     connect(exit, &QAction::triggered, this, &QDialog::reject);

@@ -54,6 +54,15 @@ public:
 
     QAction *menuAction(const QString &objectName) const;
 
+    // "История записи" for the entry under the pointer: the grid's context
+    // menu and Ctrl+H. Without an opener (a database that keeps no change
+    // history) neither is offered.
+    void setEntryHistory(std::function<void(int entryId)> open);
+    // The entry at a point of the screen, or with none there the current
+    // one; 0 when there is none.
+    int entryAt(const QPoint &globalPos) const;
+    void openEntryHistory(const QPoint &globalPos);
+
     // Runs the opener of another of the program's windows (which shows it
     // modally over the journal); when it returns, the journal is activated
     // again.
@@ -68,6 +77,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void buildMenu(QVBoxLayout *layout);
@@ -85,6 +95,8 @@ private:
     QButtonGroup *m_shifts = nullptr;
     ResultGrid *m_grid = nullptr;
     QPointer<QWidget> m_calendarPopup;
+    std::function<void(int)> m_entryHistory;
+    QAction *m_entryHistoryAction = nullptr;
 };
 
 } // namespace tabel

@@ -16,6 +16,7 @@ KindsWindow::KindsWindow(DataModule &dm, KindEditor &editor, QWidget *parent)
 {
     setResultSet(&dm.vidOper());
     setSearchRule(&kinds::searchFilter, SearchKeys::TypingOnly);
+    followTables(dm.changes(), {QLatin1String(tables::vidOper)}, {QStringLiteral("ID")});
     searchField()->hide();
     resize(360, 450);
 }

@@ -17,6 +17,7 @@ NomenclatureWindow::NomenclatureWindow(DataModule &dm, QWidget *parent)
     setWindowIcon(QApplication::windowIcon());
     setResultSet(m_items.get());
     setSearchRule(&nomenclature::searchFilter, SearchKeys::TypingOnly);
+    followTables(dm.changes(), {QLatin1String(tables::classifier)});
     // Always a picker: "Выбрать" and "Выход" only. Set once, because every
     // picking opening of a list empties its search field.
     setPicking(1);

@@ -1,6 +1,7 @@
 #include "reference/normswindow.h"
 
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 #include "data/datamodule.h"
 #include "reference/norms.h"
 
@@ -46,6 +47,8 @@ class NormGrid : public QTableView
 {
 public:
     using QTableView::QTableView;
+
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     void commitOpenEditor()
     {
@@ -109,6 +112,15 @@ NormsWindow::NormsWindow(DataModule &dm, QWidget *parent) : QDialog(parent), m_d
     m_save->setDefault(true);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
+
+    // Other workstations' norms of the operation come in as they are
+    // written, but never into a cell being typed in: the model keeps each
+    // row where the grid has it.
+    auto *live = new LiveRefresh(
+        this, dm.changes(), [](const Change &c) { return c.touches(QLatin1String(tables::norm)); },
+        [this] { m_model->reload(); });
+    live->keepScroll(m_grid);
+    live->holdWhile([this] { return m_grid->isEditing(); });
 
     connect(m_save, &QPushButton::clicked, this, &NormsWindow::save);
     connect(m_delete, &QPushButton::clicked, this, &NormsWindow::deleteCurrent);

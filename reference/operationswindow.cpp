@@ -29,6 +29,10 @@ OperationsWindow::OperationsWindow(DataModule &dm, OperationEditor &editor, Norm
 {
     setResultSet(&dm.oper());
     setSearchRule(&operations::searchFilter, SearchKeys::TypingOnly);
+    // The list joins operations with their norms, kinds and products.
+    followTables(dm.changes(), {QLatin1String(tables::oper), QLatin1String(tables::norm),
+                                QLatin1String(tables::vidOper), QLatin1String(tables::goods),
+                                QLatin1String(tables::classifier)});
 
     m_prices = new QCheckBox(QStringLiteral("Цены"), this);
     m_prices->setObjectName(QStringLiteral("pricesBox"));

@@ -102,7 +102,13 @@ int ProductEditor::runChange()
     m_id = *id;
     m_mark->setText(izdel.value(QStringLiteral("marka")).toString().trimmed());
     const QVariant massa = izdel.value(QStringLiteral("massa"));
-    m_value->setText(massa.isNull() ? QString() : display::value(massa).trimmed());
+    // A factor stored with more digits than a double keeps (a third, say)
+    // is shown as it can be saved back.
+    bool number = false;
+    const double factor = massa.toDouble(&number);
+    m_value->setText(massa.isNull() ? QString()
+                                    : number ? display::significant(factor)
+                                             : display::value(massa).trimmed());
     m_classId = wholeNumber(izdel.value(QStringLiteral("id_class_item")));
     return run();
 }

@@ -100,6 +100,28 @@ bool isDecimalText(const QString &text)
     return digits > 0 && separators <= 1;
 }
 
+int significantDigits(const QString &decimal)
+{
+    // Zeros before the first other digit and after the last decimal one
+    // hold no place of the value.
+    QString digits;
+    qsizetype point = -1;
+    for (const QChar c : decimal) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            point = digits.size();
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    qsizetype end = digits.size();
+    if (point >= 0)
+        while (end > point && digits[end - 1] == QLatin1Char('0'))
+            --end;
+    qsizetype begin = 0;
+    while (begin < end && digits[begin] == QLatin1Char('0'))
+        ++begin;
+    return int(end - begin);
+}
+
 QDate entryThreshold(const QDate &today)
 {
     const int month = today.month() == 1 ? 12 : today.month() - 1;
@@ -150,8 +172,7 @@ bool ProductEditing::save(const ProductDraft &draft)
         m_dm.notifier().error(caption, separatorMessage(m_dm.separator()));
         return false;
     }
-    if (std::count_if(value.cbegin(), value.cend(), [](QChar c) { return c.isDigit(); })
-        > maxValueDigits) {
+    if (significantDigits(value) > maxValueDigits) {
         m_dm.notifier().error(caption, QString::fromUtf8(longValueMessage));
         return false;
     }

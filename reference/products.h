@@ -49,8 +49,9 @@ inline constexpr const char *longValueMessage =
     "В поле \"Расценка\" можно записать не больше 15 цифр.";
 // What the mark's column holds.
 inline constexpr int maxMarkLength = 254;
-// Digits of "Расценка": the factor is read back as a double, which keeps
-// 15 digits exactly; a longer number would come back as another one.
+// Significant digits of "Расценка": the factor is read back as a double,
+// which keeps 15 digits exactly; a longer number would come back as
+// another one.
 inline constexpr int maxValueDigits = 15;
 
 // The refusal of a changed product's value when the working decimal
@@ -60,6 +61,10 @@ QString separatorMessage(const QString &separator);
 // Digits with at most one "." or ",", and at least one digit. Such a text
 // is written into a statement unquoted, so nothing else may pass.
 bool isDecimalText(const QString &text);
+
+// The digits of a decimal text that count for its value: leading zeros
+// and zeros at the end of the decimals do not ("0.0416" has 3).
+int significantDigits(const QString &decimal);
 
 // The first day of the month before today's, in the year 2000: the shift
 // entries counted for the delete's question are those from this day on.

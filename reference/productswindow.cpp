@@ -30,6 +30,8 @@ ProductsWindow::ProductsWindow(DataModule &dm, ProductEditor &editor, QWidget *p
     setResultSet(&dm.izdel());
     setSearchRule([](const QString &text) { return rowfilter::startsWith(QStringLiteral("marka"), text); },
                   SearchKeys::Editing);
+    // Products are goods of a product group: both make the list.
+    followTables(dm.changes(), {QLatin1String(tables::goods), QLatin1String(tables::classifier)});
     grid()->horizontalHeader()->setStretchLastSection(true);
     resize(640, 520);
 }

@@ -22,6 +22,7 @@ WorkersWindow::WorkersWindow(DataModule &dm, WorkerEditor &editor, QWidget *pare
     grid()->horizontalHeader()->setStretchLastSection(true);
     setSearchRule([](const QString &text) { return rowfilter::startsWith(QStringLiteral("fio"), text); },
                   SearchKeys::TypingOnly);
+    followTables(dm.changes(), {QLatin1String(tables::workers)});
     resize(620, 520);
 }
 

@@ -1,5 +1,6 @@
 #include "reports/bandreport.h"
 
+#include "data/exactsum.h"
 #include "reports/reportformat.h"
 
 #include <QFontDatabase>
@@ -55,7 +56,7 @@ public:
         for (size_t b = 0; b < bands.size(); ++b) {
             const auto &elements = bands[b].elements;
             m_columns[b].resize(elements.size(), -1);
-            m_totals[b].resize(elements.size(), 0.0);
+            m_totals[b].resize(elements.size());
             for (size_t e = 0; e < elements.size(); ++e) {
                 const Element &el = elements[e];
                 if (el.kind == Element::Kind::Field || el.kind == Element::Kind::Total)
@@ -121,7 +122,8 @@ private:
         if (footer < 0)
             return;
         place(footer, row);
-        std::fill(m_totals[footer].begin(), m_totals[footer].end(), 0.0);
+        for (ExactSum &sum : m_totals[footer])
+            sum.clear();
     }
 
     void add(int row)
@@ -130,9 +132,7 @@ private:
             const int c = m_columns[b][e];
             if (c < 0)
                 continue;
-            const QVariant &v = m_rows.rows[row][c];
-            if (!v.isNull())
-                m_totals[b][e] += v.toDouble();
+            m_totals[b][e].add(m_rows.rows[row][c]);
         }
     }
 
@@ -198,7 +198,7 @@ private:
             return fieldText(v, el.format);
         }
         case Element::Kind::Total:
-            return totalText(m_totals[b][e], el.format);
+            return totalText(m_totals[b][e].value(), el.format);
         case Element::Kind::PageNumber:
             return QString::number(m_doc.pages.size());
         case Element::Kind::Variable:
@@ -228,7 +228,8 @@ private:
     QString m_variable;
     Document m_doc;
     std::vector<std::vector<int>> m_columns;
-    std::vector<std::vector<double>> m_totals;
+    // Summed as a clerk adds by hand: no binary rounding noise in a total.
+    std::vector<std::vector<ExactSum>> m_totals;
     std::vector<std::pair<int, int>> m_summed;
     std::vector<int> m_keys;
     int m_pageFooter = -1;

@@ -1,5 +1,6 @@
 #include "reports/layouts.h"
 
+#include "data/exactsum.h"
 #include "reports/reportformat.h"
 
 namespace tabel::report {
@@ -308,13 +309,10 @@ Layout hoursSheetLayout()
     detail.push_back(computed(264.6, 10.3, Align::Center, font(QStringLiteral("Microsoft Sans Serif"), 9, true),
                               [](const RowSet &rows, int row) {
                                   // Days without hours count as nothing.
-                                  double sum = 0;
-                                  for (int d = 1; d <= 31; ++d) {
-                                      const QVariant v = rows.value(row, QStringLiteral("sd%1").arg(d));
-                                      if (!v.isNull())
-                                          sum += v.toDouble();
-                                  }
-                                  return QVariant(general(sum));
+                                  ExactSum sum;
+                                  for (int d = 1; d <= 31; ++d)
+                                      sum.add(rows.value(row, QStringLiteral("sd%1").arg(d)));
+                                  return QVariant(general(sum.value()));
                               }));
 
     Band top = band(Band::Kind::Heading, 6.6, std::move(head));

@@ -19,7 +19,7 @@ QString workerSummarySql()
 {
     return QStringLiteral(
                "select person.s_caption fio, sum(smena.kol_vo-smena.brak)::numeric as kolvo,  "
-               "sum((kol_vo-brak)*smena.cena) as summa,vid_oper.vid, izdel.nom, oper.naimen, color "
+               "sum((kol_vo-brak)*smena.cena::numeric) as summa,vid_oper.vid, izdel.nom, oper.naimen, color "
                "from cmn_contractor.person person,accounts_dep.smena,accounts_dep.izdel,"
                "accounts_dep.vid_oper, accounts_dep.oper where w_id=%1 and izdel.id=smena.i_id "
                "and vid_oper.id=oper.vid and oper.id=smena.o_id and smena.data<:data2 and "
@@ -46,7 +46,7 @@ QString workerDetailSql()
     return QStringLiteral(
                "select s_caption fio, izdel.marka, vid_oper.vid, oper.naimen,  "
                "sum(smena.kol_vo)::numeric as kolvo, sum(smena.brak) as brk, "
-               "sum((kol_vo-brak)* smena.cena) as summa, color, "
+               "sum((kol_vo-brak)* smena.cena::numeric) as summa, color, "
                "sum(smena.prize*(kol_vo-brak)*smena.cena/100) as s_prize  from "
                "cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,"
                "accounts_dep.smena,accounts_dep.vid_oper where  smena.o_id=oper.id and "
@@ -62,7 +62,7 @@ QString productDetailSql()
     return QStringLiteral(
         "select izdel.marka, vid_oper.vid vid, oper.naimen, izdel.nom, "
         "sum(smena.kol_vo)::numeric as kolvo, sum(smena.brak) as brk,  "
-        "sum((kol_vo-brak)*smena.cena) as summa, color, "
+        "sum((kol_vo-brak)*smena.cena::numeric) as summa, color, "
         "round((izdel.massa*sum(smena.kol_vo))::numeric,2) as mass  from "
         "accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper where "
         "smena.o_id=oper.id and smena.i_id=izdel.id  and smena.o_id=oper.id and "

@@ -45,15 +45,41 @@ quint64 cellKey(int row, int column)
     return (quint64(row) << 16) | quint64(column);
 }
 
-// A text the user could have typed as a number becomes one, the way a
-// spreadsheet takes typed input: decimal separator and grouping of the
-// user's locale ("12,5" on a Russian desktop), so that sums work on the
-// exported figures. Anything else stays a text.
+// A spreadsheet keeps this many significant digits of a number.
+constexpr int numberDigits = 15;
+
+// A text becomes a number only when the number shows the same: exports
+// write their figures in the user's locale ("12,5" on a Russian desktop),
+// and sums then work on them. Anything a number would change stays a
+// text: a mark "0045" would lose its zeros, a code of 16 digits its last
+// ones, and a leading "+" or blank, grouping or an exponent would be
+// dropped. Zeros at the end of the decimals are only how many decimals
+// were printed; the value is the same.
 bool readsAsNumber(const QString &text, double *value)
 {
+    QLocale locale;
     bool ok = false;
-    const double v = QLocale().toDouble(text, &ok);
+    const double v = locale.toDouble(text, &ok);
     if (!ok || !std::isfinite(v))
+        return false;
+    const QString point = locale.decimalPoint();
+    QString shown = text;
+    if (shown.contains(point)) {
+        while (shown.endsWith(QLatin1Char('0')))
+            shown.chop(1);
+        if (shown.endsWith(point) && shown.size() < text.size())
+            shown.chop(point.size());
+    }
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString canonical = locale.toString(v, 'f', QLocale::FloatingPointShortest);
+    if (shown != canonical && !(v == 0 && shown == QLatin1String("0")))
+        return false;
+    // Significant digits: from the first one that is not 0.
+    int digits = 0;
+    for (const QChar c : canonical)
+        if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
+            ++digits;
+    if (digits > numberDigits)
         return false;
     *value = v;
     return true;

@@ -44,9 +44,11 @@ public:
     // Starts a new workbook when fileName is empty. A file name asks for
     // an existing workbook, which this writer cannot read: that fails.
     int openSpreadsheet(const QString &fileName);
-    // Sets a cell the way typing it would: a text that reads as a number
-    // in the user's locale becomes a number, unless the cell is formatted
-    // as text. An empty text writes nothing.
+    // Sets a cell: a text that reads as a number in the user's locale, and
+    // that the number would show unchanged, becomes a number, unless the
+    // cell is formatted as text. Leading zeros, more than 15 digits, a
+    // leading "+" or blank keep a text a text. An empty text writes
+    // nothing.
     int writeCell(int sheet, int column, int row, const QString &text);
     // Like writeCell; asText formats the cell as text ("@") first, autoFit
     // then fits the column's width to its longest text, and the cell's

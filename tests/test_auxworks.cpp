@@ -672,6 +672,21 @@ private Q_SLOTS:
         QCOMPARE(m_dm->control("show DateStyle").value(0, "DateStyle").toString(), dateStyle);
     }
 
+    // The rate as a clerk works it out: 33 pieces at 1,785 in one hour are
+    // 58,905 an hour, to kopecks 58,91 (summed in binary, 58,90), and
+    // 117,81 on a day off.
+    void averageRateIsExact()
+    {
+        for (int i = 0; i < 33; ++i)
+            addEntry(*m_dm, {.worker = 1, .product = 501, .date = QDate(2025, 12, 1), .hours = i == 0 ? 1 : 0,
+                             .quantity = 1, .price = 1.785});
+        addAuxEntry(*m_dm, {.worker = 1, .kind = 7778, .date = QDate(2025, 12, 5), .price = 1});
+        addAuxEntry(*m_dm, {.worker = 1, .kind = 7778, .date = QDate(2025, 12, 6), .price = 1, .holiday = 1});
+        QCOMPARE(m_journal->recalculateAverageRate(QDate(2025, 12, 20)), 2);
+        QCOMPARE(rowsText(*m_dm, "select price::text from accounts_dep.fatigue order by id"),
+                 QStringLiteral("58.91\n117.81"));
+    }
+
     // The two auxiliary sheets of the monthly timesheet after saves and a
     // delete through the editor and the journal. Worker 1 worked kind 7777
     // by day (8 hours at 150 and 4 on a day off at 300) and by night, and

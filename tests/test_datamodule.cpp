@@ -31,6 +31,19 @@ class DataModuleTest : public QObject
     std::unique_ptr<DataModule> m_dm;
     const QDate m_day{2026, 3, 5};
 
+    // The hours sheet query of shift 1 for March 2026, opened afresh.
+    ResultSet &hoursSheetOfMarch()
+    {
+        ResultSet &h = m_dm->hTabel(1);
+        h.close();
+        h.setParam("mnth", 3);
+        h.setParam("yea", 2026);
+        h.setParam("date1", QDate(2026, 3, 1));
+        h.setParam("date2", QDate(2026, 4, 1));
+        h.open();
+        return h;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -112,13 +125,7 @@ private Q_SLOTS:
         addEntry(*m_dm, {.worker = 2, .date = m_day, .shift = 1, .hours = 8, .quantity = 10, .rejects = 2, .price = 2.5});
         addEntry(*m_dm, {.worker = 2, .date = m_day.addDays(1), .shift = 2, .hours = 4, .quantity = 4, .price = 5});
         m_dm->execute("t", "insert into accounts_dep.h_tabel(smena, w_id, month, year, d5, d7) values (1, 2, 3, 2026, 8, 2)");
-        ResultSet &h = m_dm->hTabel(1);
-        h.close();
-        h.setParam("mnth", 3);
-        h.setParam("yea", 2026);
-        h.setParam("date1", QDate(2026, 3, 1));
-        h.setParam("date2", QDate(2026, 4, 1));
-        h.open();
+        ResultSet &h = hoursSheetOfMarch();
         QCOMPARE(h.rowCount(), 1);
         QCOMPARE(h.value(0, "fio").toString(), QStringLiteral("Петров П.П."));
         QCOMPARE(h.value(0, "summ").toInt(), 10);
@@ -128,6 +135,19 @@ private Q_SLOTS:
         QCOMPARE(h.value(0, "d5").toInt(), 8);
         // Overtime has no sheet query of its own.
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_dm->hTabel(4));
+    }
+
+    // 33 pieces at 1,785 are 58,905, to kopecks 58,91, and in one hour
+    // 58,91 an hour: summed in binary they would be 58,90 both.
+    void hoursSheetAmountsAreExact()
+    {
+        for (int i = 0; i < 33; ++i)
+            addEntry(*m_dm, {.worker = 2, .date = m_day, .shift = 1, .hours = 0, .quantity = 1, .price = 1.785});
+        m_dm->execute("t", "insert into accounts_dep.h_tabel(smena, w_id, month, year, d5) values (1, 2, 3, 2026, 1)");
+        ResultSet &h = hoursSheetOfMarch();
+        QCOMPARE(h.rowCount(), 1);
+        QCOMPARE(h.value(0, "cena_all").toString(), QStringLiteral("58.91"));
+        QCOMPARE(h.value(0, "average_price").toString(), QStringLiteral("58.91"));
     }
 
     void valuesRoundTrip()
@@ -265,7 +285,7 @@ private Q_SLOTS:
         QTest::newRow("massa") << "0.05::numeric" << QVariant(0.05) << "0,05";
         QTest::newRow("amount with scale") << "12.50::numeric(10,2)" << QVariant(12.5) << "12,5";
         QTest::newRow("whole amount with scale") << "100.00::numeric(10,2)" << QVariant(100.0) << "100";
-        QTest::newRow("more digits than a double") << "(1.0/3)::numeric" << QVariant(1.0 / 3) << "0,3333333333333333";
+        QTest::newRow("more digits than a double") << "(1.0/3)::numeric" << QVariant(1.0 / 3) << "0,333333333333333";
         QTest::newRow("beyond qint64") << "9223372036854775808::numeric" << QVariant(9223372036854775808.0)
                                        << "9223372036854776000";
         QTest::newRow("exponent") << "1e20::float8" << QVariant(1e20) << "100000000000000000000";

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -34,6 +35,20 @@ private:
     std::unique_ptr<DataModule> m_target;
 
     void run(const QString &sql) { m_dm->execute("fixture", sql); }
+    QString traceFile() const { return m_dir.filePath("odbc-trace.log"); }
+    // The statements the driver manager has seen so far.
+    QStringList tracedStatements() const
+    {
+        QFile f(traceFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        static const QRegularExpression sql("SQL = \\[(.*?)\\]\\[length", QRegularExpression::DotMatchesEverythingOption);
+        auto it = sql.globalMatch(QString::fromUtf8(f.readAll()));
+        while (it.hasNext())
+            out << it.next().captured(1);
+        return out;
+    }
     QString rows(const QString &sql) { return rowsText(*m_dm, sql); }
 
     void legacy(const QStringList &statements)
@@ -96,6 +111,17 @@ private Q_SLOTS:
                       .toUtf8());
         ini.close();
         qputenv("ODBCINI", m_dir.filePath("odbc.ini").toLocal8Bit());
+        // The drivers as the system registers them, and the driver manager's
+        // trace of every statement sent, to see what the legacy source is
+        // asked.
+        QFile system("/etc/odbcinst.ini");
+        QVERIFY(system.open(QIODevice::ReadOnly));
+        QFile drivers(m_dir.filePath("odbcinst.ini"));
+        QVERIFY(drivers.open(QIODevice::WriteOnly));
+        drivers.write(system.readAll());
+        drivers.write(QString("\n[ODBC]\nTrace=Yes\nTraceFile=%1\n").arg(traceFile()).toUtf8());
+        drivers.close();
+        qputenv("ODBCSYSINI", m_dir.path().toLocal8Bit());
         m_db = std::make_unique<TestDatabase>(name);
         // The target server reads bare dates month first unless told.
         maintenance(QString("alter database %1 set DateStyle to 'ISO, MDY'").arg(m_db->name()));
@@ -120,14 +146,15 @@ private Q_SLOTS:
         run("insert into accounts_dep.vid_oper(id, vid) values (0, 'Без вида')");
         run("insert into accounts_dep.h_tabel(id, w_id, smena, i_type, month, year, d5) values (100, 1, 1, 0, 1, 2026, 8)");
         addEntry(*m_dm, {.worker = 1, .date = QDate(2026, 3, 2), .hours = 6, .quantity = 12});
-        run("update accounts_dep.smena set vvod = '2026-03-04 09:05:07'");
+        // What a copy through the legacy columns would lose: the bonus, the
+        // links to other systems' documents, a fractional quantity.
+        run("update accounts_dep.smena set vvod = '2026-03-04 09:05:07', kol_vo = 12.5, prize = 5, "
+            "id_doc = 77, id_doc_item = 78, f_gds_qty_use = 1.5, id_gds_use = 79, id_cons_use = 80");
     }
 
     void copiesEveryTable()
     {
-        const QString journalBefore =
-            rows("select id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, time, vvod "
-                 "from accounts_dep.smena order by id");
+        const QString journalBefore = rows("select * from accounts_dep.smena order by id");
         QStringList progress;
         LegacyImport import(*m_dm, *m_target, openLegacyDatabase());
         const QVector<ImportedTable> done = import.run(
@@ -141,21 +168,20 @@ private Q_SLOTS:
         QCOMPARE(rows("select id, fio, addr from accounts_dep.workers order by id"),
                  QString("-1,служебный,NULL\n0,нулевой,NULL\n4,Зуев Олег,NULL\n9,О'Нил Ирина,ул. Заводская, 1"));
         QCOMPARE(rows("select marka, nom from accounts_dep.nomenkl order by id"), QString("Ветошь,Материалы\nЯщик,Тара"));
-        // The journal copied onto itself keeps its rows, dates day first.
-        QCOMPARE(rows("select id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, time, vvod "
-                      "from accounts_dep.smena order by id"),
-                 journalBefore);
-        QCOMPARE(rows("select to_char(data, 'DD.MM.YYYY'), to_char(vvod, 'DD.MM.YYYY HH24:MI:SS') from accounts_dep.smena"),
-                 QString("02.03.2026,04.03.2026 09:05:07"));
+        // The journal would be copied onto itself: it stays as it is.
+        QCOMPARE(rows("select * from accounts_dep.smena order by id"), journalBefore);
         // The products are the goods register's view: left alone.
         QCOMPARE(done.size(), 7);
         QCOMPARE(done[1].target, QString("accounts_dep.izdel"));
         QVERIFY(!done[1].skipped.isEmpty());
         QCOMPARE(done[0].rows, 2);
-        QCOMPARE(done[6].rows, 1);
+        QCOMPARE(done[6].target, QString("accounts_dep.smena"));
+        QCOMPARE(done[6].rows, 0);
+        QVERIFY(!done[6].skipped.isEmpty());
         QVERIFY(progress.contains("accounts_dep.workers 2/2"));
         const QString summary = importSummary(done);
-        QVERIFY2(summary.contains("accounts_dep.oper: 2") && summary.contains("accounts_dep.smena: 1"),
+        QVERIFY2(summary.contains("accounts_dep.oper: 2")
+                     && summary.contains("accounts_dep.smena: источник и назначение — одна и та же таблица"),
                  qPrintable(summary));
 
         // New rows get ids past the legacy ones.
@@ -164,7 +190,113 @@ private Q_SLOTS:
         QCOMPARE(worker, 10);
         const int oper = m_dm->select("t", "insert into accounts_dep.oper(vid, naimen, i_id) values (5, 0, 1) returning id")
                              .value(0, "id").toInt();
-        QCOMPARE(oper, 41);
+        // The shop's operations had taken ids up to 100: those are not
+        // handed out again.
+        QCOMPARE(oper, 101);
+    }
+
+    // The legacy source is asked plain selects, as the driver for an
+    // original desktop database file knows no ORDER BY; the rows still go
+    // in by id (stored, they come 7, 3 and 40, 12).
+    void legacySourceGetsPlainSelects()
+    {
+        LegacyImport import(*m_dm, *m_target, openLegacyDatabase());
+        import.run();
+        static const QRegularExpression legacyRead("\\bfrom (H_TABEL|IZDEL|NOMENKL|OPER|VID_OPER|WORKERS)\\b");
+        QStringList reads;
+        for (const QString &statement : tracedStatements())
+            if (legacyRead.match(statement).hasMatch())
+                reads << statement;
+        QVERIFY2(reads.size() >= 5, qPrintable(reads.join('\n')));
+        for (const QString &statement : reads)
+            QVERIFY2(!statement.contains("order by", Qt::CaseInsensitive), qPrintable(statement));
+        QCOMPARE(rows("select string_agg(id::text, ',' order by ctid) from accounts_dep.h_tabel where id > 0"),
+                 QString("3,7"));
+        QCOMPARE(rows("select string_agg(id::text, ',' order by ctid) from accounts_dep.oper where id > 0"),
+                 QString("12,40"));
+    }
+
+    // After the copy new rows get ids past the copied ones, but a sequence
+    // never moves back (ids of rows deleted before are not handed out
+    // again) nor below its minimum.
+    void sequencesOnlyMoveOn_data()
+    {
+        QTest::addColumn<QStringList>("legacySql");
+        QTest::addColumn<QStringList>("targetSql");
+        QTest::addColumn<int>("nextId");
+        QTest::newRow("moved past the copied ids")
+            << QStringList() << QStringList{"select setval('accounts_dep.workers_id_seq', 3)"} << 10;
+        QTest::newRow("beyond them already: stays")
+            << QStringList() << QStringList{"select setval('accounts_dep.workers_id_seq', 60)"} << 61;
+        QTest::newRow("nothing copied, only a negative id left")
+            << QStringList{"delete from WORKERS"}
+            << QStringList{"delete from accounts_dep.workers where id = 0",
+                           "select setval('accounts_dep.workers_id_seq', 1, false)"}
+            << 1;
+    }
+    void sequencesOnlyMoveOn()
+    {
+        QFETCH(QStringList, legacySql);
+        QFETCH(QStringList, targetSql);
+        QFETCH(int, nextId);
+        legacy(legacySql);
+        for (const QString &sql : targetSql)
+            m_dm->select("fixture", sql);
+        LegacyImport import(*m_dm, *m_target, openLegacyDatabase());
+        QString failed;
+        try {
+            import.run();
+        } catch (const DbError &e) {
+            failed = e.text();
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(m_dm->select("t", "insert into accounts_dep.workers(fio) values ('новый') returning id")
+                     .value(0, "id").toInt(),
+                 nextId);
+    }
+
+    // The journal is copied when the target is another database, and left
+    // as it is when the target is the program's own (copiesEveryTable).
+    void journalCopiedIntoAnotherDatabase()
+    {
+        TestDatabase other(m_db->name() + "_other");
+        auto target = other.connect("import-other");
+        LegacyImport import(*m_dm, *target, openLegacyDatabase());
+        const QVector<ImportedTable> done = import.run();
+        QCOMPARE(done[6].target, QString("accounts_dep.smena"));
+        QVERIFY(done[6].skipped.isEmpty());
+        QCOMPARE(done[6].rows, 1);
+        QCOMPARE(rowsText(*target, "select w_id, to_char(data, 'DD.MM.YYYY') from accounts_dep.smena"),
+                 QString("1,02.03.2026"));
+    }
+
+    // Where the products are the goods register's view, copied operations
+    // may name legacy products the register does not hold: the summary
+    // counts them and lists up to 20 marks.
+    void operationsWithoutProduct()
+    {
+        QStringList sql{"delete from OPER", "delete from IZDEL",
+                        "insert into IZDEL values (1000, 'КР-1000', 'Кронштейны', 0.25)",
+                        "insert into OPER values (300, 5, 0, 1, 501)"};
+        for (int i = 0; i < 25; ++i)
+            sql << QString("insert into OPER values (%1, 5, 0, 1, %2)").arg(200 + i).arg(1000 + i);
+        // A second operation of a listed product adds no mark.
+        sql << "insert into OPER values (299, 6, 0, 1, 1000)";
+        legacy(sql);
+        LegacyImport import(*m_dm, *m_target, openLegacyDatabase());
+        const QVector<ImportedTable> done = import.run();
+        QCOMPARE(done[3].target, QString("accounts_dep.oper"));
+        QCOMPARE(done[3].rows, 27);
+        QCOMPARE(done[3].orphans, 26);
+        QCOMPARE(done[3].orphanMarks.size(), 20);
+        QCOMPARE(done[3].orphanMarks.mid(0, 3), (QStringList{"КР-1000", "id 1001", "id 1002"}));
+        const QString summary = importSummary(done);
+        QVERIFY2(summary.contains("accounts_dep.oper: 27\n  из них не находят изделия в справочнике: 26 "
+                                  "(КР-1000, id 1001, id 1002,")
+                     && summary.contains("id 1019 и ещё 5)"),
+                 qPrintable(summary));
+        // The other tables say nothing of the kind.
+        QCOMPARE(summary.count("не находят изделия"), 1);
     }
 
     // Any failure leaves every table as it was and names table and row.

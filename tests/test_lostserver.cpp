@@ -2,7 +2,10 @@
 // administrator (what a server restart or a cut network also does to it).
 // The statement that meets it fails with one clear message, nothing of a
 // transaction stays half-written, and the next action connects again.
+#include "app/loginwindow.h"
 #include "app/startup.h"
+#include "journal/journalwindow.h"
+#include "app/controlnames.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
 #include "data/transaction.h"
@@ -10,6 +13,8 @@
 #include "modal.h"
 #include "testdb.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace tabel;
@@ -53,7 +58,14 @@ private Q_SLOTS:
         m_db = std::make_unique<TestDatabase>();
         m_dm = m_db->connect("lost");
     }
-    void init() { m_dm->execute("t", "truncate accounts_dep.vid_oper"); }
+    void init()
+    {
+        // A test before may have cut this connection: the first statement
+        // finds that out, the next one connects again.
+        const QString truncate = "truncate accounts_dep.vid_oper";
+        if (failure([&] { m_dm->execute("t", truncate); }))
+            m_dm->execute("t", truncate);
+    }
     void cleanup() { maintenance(QString("alter database %1 allow_connections true").arg(m_db->name())); }
     void cleanupTestCase()
     {
@@ -159,6 +171,48 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(boxes.seen.size(), 2);
         QCOMPARE(boxes.seen[0].text, QString::fromUtf8(connectionLostMessage));
+        clearQuitRequest();
+    }
+
+    // "Обновить" meets the lost server and says so; the half-minute check
+    // that runs while that message is on screen adds no second one, and
+    // neither does a later check of the same loss.
+    void oneLostConnectionMessageAtATime()
+    {
+        Startup startup({20240216, 79175});
+        QVERIFY(startup.start({m_db->name(), qEnvironmentVariable("TABEL_TEST_HOST", "127.0.0.1")}));
+        auto check = [&] { guarded([&] { startup.versionCheck(); }); };
+        // The login window's own check on activation is the program's to
+        // catch; here only the journal's timer checks.
+        startup.login().hide();
+        BoxWatcher boxes(false);
+        cutSessions();
+        maintenance(QString("alter database %1 allow_connections false").arg(m_db->name()));
+        int checksRun = 0;
+        // While the first message is up: the timer's check, then the user
+        // reads on and closes whatever is on screen.
+        QTimer::singleShot(200, [&] {
+            check();
+            ++checksRun;
+        });
+        QTimer closer;
+        closer.setInterval(50);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (checksRun == 0)
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Ok)->click();
+        });
+        closer.start();
+        // An error a window leaves to the program reaches the same display.
+        guarded([&] { startup.journal().findChild<QPushButton *>(names::journalRefresh)->click(); });
+        QTRY_COMPARE(checksRun, 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        check();
+        QTest::qWait(100);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QString::fromUtf8(connectionLostMessage));
+        maintenance(QString("alter database %1 allow_connections true").arg(m_db->name()));
         clearQuitRequest();
     }
 };

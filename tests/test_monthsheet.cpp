@@ -164,6 +164,27 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
+    // Earnings and the hourly rate as a clerk works them out: 33 pieces at
+    // 1,785 are 58,905, to kopecks 58,91, in one hour 58,91 an hour; summed
+    // in binary, 58,90 both.
+    void earningsAreExact()
+    {
+        const QDate may4(2026, 5, 4);
+        for (int i = 0; i < 33; ++i)
+            addEntry(*m_dm, {.worker = 1, .date = may4, .shift = 1, .hours = i == 0 ? 1 : 0, .quantity = 1,
+                             .price = 1.785});
+        HoursPosting(*m_dm).save(pieceWorkKey(1, 1, may4));
+        MonthSheet sheet(*m_dm);
+        sheet.setMode(SheetMode::PieceWork);
+        sheet.load(5, 2026);
+        QCOMPARE(linesOf(sheet.sheet()), QStringList{"Иванов И.И.|1|58.91|58.91| d4=1"});
+        QCOMPARE(text(sheet.piecePrice().value(0, "price")), QString("58.91"));
+        QCOMPARE(text(sheet.allPrice().value(0, "price")), QString("58.91"));
+        sheet.setMode(SheetMode::General);
+        sheet.load(5, 2026);
+        QCOMPARE(linesOf(sheet.sheet()), QStringList{"Иванов И.И.|1|58.91| d4=1"});
+    }
+
     void yearsWithSheetRows()
     {
         MonthSheet sheet(*m_dm);

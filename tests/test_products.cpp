@@ -291,6 +291,12 @@ private Q_SLOTS:
         QTest::newRow("value of 16 digits") << 1 << 0 << "Уголок" << "1234567890.123456" << 10
                                             << QString::fromUtf8(longValueMessage) << "";
         QTest::newRow("value of 15 digits") << 1 << 0 << "Уголок" << "12345.6789012345" << 10 << "" << "Уголок";
+        // Zeros before the first digit and after the last decimal one hold
+        // no place.
+        QTest::newRow("15 digits behind zeros") << 2 << 501 << "КР-100" << "0.0416666666666667" << 12 << ""
+                                                << "КР-100";
+        QTest::newRow("15 digits and trailing decimal zeros")
+            << 1 << 0 << "Уголок" << "12345.678901234500" << 10 << "" << "Уголок";
         QTest::newRow("mark in other letter case (Cyrillic)") << 1 << 0 << "кр-100" << "1" << 10 << duplicate << "";
         QTest::newRow("existing mark in blanks") << 1 << 0 << "  КН-230 " << "1" << 10 << duplicate << "";
         QTest::newRow("existing mark with apostrophe, other case")

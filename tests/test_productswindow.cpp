@@ -10,6 +10,7 @@
 #include "reference/producteditor.h"
 #include "reference/products.h"
 #include "reference/productswindow.h"
+#include "recording.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -337,6 +338,42 @@ private Q_SLOTS:
         QCOMPARE(rows.value(0, "m").toString(), QStringLiteral("0.5"));
         QCOMPARE(rows.value(0, "id_class_item").toInt(), 11);
         QVERIFY(!m_dm->izdel().isOpen());
+    }
+
+    // A stored factor is shown as the editor can save it back: a product
+    // is changed without retyping it.
+    void storedFactorSavesBack_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("15 digits behind zeros") << "0.0416666666666667" << "0.0416666666666667";
+        QTest::newRow("more digits than a double keeps") << "0.041666666666666666667" << "0.0416666666666667";
+        QTest::newRow("plain") << "1.25" << "1.25";
+    }
+    void storedFactorSavesBack()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        m_dm->execute("t", QStringLiteral("update cmn_gds_and_srv.gds_and_srv set massa = %1 where id = 503").arg(stored));
+        QString field;
+        RecordingNotifier notes;
+        m_dm->setNotifier(&notes);
+        const auto restore = qScopeGuard([this] { m_dm->setNotifier(&m_boxes); });
+        whenModal(named("TForm3"), [&](QWidget *) {
+            whenModal(named("TForm7"), [&](QWidget *) {
+                field = m_editor->valueField()->text();
+                m_editor->saveButton()->click();
+                if (m_editor->isVisible())
+                    m_editor->reject();
+            });
+            doubleClickRow(rowOf("  Скоба 'С' "));
+            m_list->exitButton()->click();
+        });
+        m_list->openManaging();
+        QCOMPARE(field, shown);
+        QCOMPARE(notes.shown, QStringList());
+        QCOMPARE(m_dm->control("select massa::text as m from cmn_gds_and_srv.gds_and_srv where id = 503").value(0, "m").toString(),
+                 shown);
     }
 
     void deleteAsksItsQuestionsAndStartsAgainAtTheTop()

@@ -283,6 +283,41 @@ private Q_SLOTS:
         QCOMPARE(doc.pages[1].bands.front().top, 0.0);
     }
 
+    // A total prints what a clerk adding the column by hand gets, in the
+    // general format and at a rounding tie alike: 33 rows of one product.
+    void totalsAreExact_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("footerElement");
+        QTest::addColumn<int>("grandElement");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QString>("grand");
+        QTest::newRow("boxes, general format") << "mass" << 2.45 << 1 << 2 << "80,85" << "80,85";
+        // 58,905 exactly; summed in binary, 58,90499999999994.
+        QTest::newRow("amount, tie at two decimals") << "summa" << 1.785 << 3 << 4 << "58,91" << "58,91";
+    }
+    void totalsAreExact()
+    {
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(int, footerElement);
+        QFETCH(int, grandElement);
+        QFETCH(QString, footer);
+        QFETCH(QString, grand);
+        const QStringList cols = {"marka", "vid", "naimen", "nom", "kolvo", "brk", "summa", "color", "mass"};
+        QVector<QVector<QVariant>> rows;
+        for (int i = 0; i < 33; ++i) {
+            QVector<QVariant> r{QStringLiteral("КР-%1").arg(i), "Резка", 0, "Кронштейны", 1.0, 0LL, 1.0, 0, 1.0};
+            r[cols.indexOf(column)] = value;
+            rows.push_back(r);
+        }
+        const Layout l = productDetailLayout();
+        const Document doc = render(l, rowsOf(cols, rows), {}, "T");
+        QCOMPARE(printings(doc, l.bandOf(Band::Kind::GroupFooter), footerElement), QStringList{footer});
+        QCOMPARE(printings(doc, l.bandOf(Band::Kind::TitleFooter), grandElement), QStringList{grand});
+    }
+
     // The hours sheet repeats its heading on every page and keeps each
     // worker's row with room for a heading; null days print empty and
     // count as nothing in the row total.

@@ -164,6 +164,32 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(t), qPrintable(t + "\n--- in ---\n" + text));
     }
 
+    // Amounts are summed as a clerk adds them: 33 pieces at 1,785 are
+    // 58,905, which is 58,91 to kopecks; summed in binary, 58,90.
+    void amountsAreExact_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::newRow("workers") << int(PeriodReport::Workers);
+        QTest::newRow("worker detail") << int(PeriodReport::WorkerDetail);
+        QTest::newRow("product detail") << int(PeriodReport::ProductDetail);
+    }
+    void amountsAreExact()
+    {
+        QFETCH(int, report);
+        const reports::Period may{QDate(2026, 5, 1), QDate(2026, 6, 1)};
+        for (int i = 0; i < 33; ++i)
+            addEntry(*m_dm, {.worker = 1, .oper = 11, .product = 501, .date = QDate(2026, 5, 4),
+                             .quantity = 1, .price = 1.785});
+        const auto cleanup = qScopeGuard([this] { run("delete from accounts_dep.smena where data >= '2026-05-01'"); });
+        const report::Document doc = reports::periodReport(*m_dm, PeriodReport(report), may, ProductKind::All);
+        const int grand = doc.layout.bandOf(report::Band::Kind::TitleFooter);
+        QString total;
+        for (const report::Box &b : doc.pages.back().boxes)
+            if (b.band == grand)
+                total = b.text;
+        QCOMPARE(total, QString("58,91"));
+    }
+
     // A period that ends where it starts selects nothing and still prints.
     void emptyPeriodStillPrints()
     {

@@ -176,8 +176,10 @@ private Q_SLOTS:
         QCOMPARE(rows[2], (QStringList{"КН-230", "", "Заготовки"}));
     }
 
-    // A text that the user's locale reads as a number becomes a number
-    // cell; "@" keeps it a text, also for later plain writes.
+    // A text that the user's locale reads as a number, and that the number
+    // shows unchanged, becomes a number cell; anything a number would
+    // change stays a text. "@" keeps it a text, also for later plain
+    // writes.
     void numbersAndTexts_data()
     {
         QTest::addColumn<QString>("locale");
@@ -191,7 +193,18 @@ private Q_SLOTS:
         QTest::newRow("point decimal, English") << "en_US" << "12.5" << false << true << "12.5";
         QTest::newRow("whole") << "ru_RU" << "1440" << false << true << "1440";
         QTest::newRow("negative") << "ru_RU" << "-3" << false << true << "-3";
-        QTest::newRow("leading zeros dropped") << "ru_RU" << "007" << false << true << "7";
+        QTest::newRow("decimal zeros at the end") << "ru_RU" << "12,50" << false << true << "12.5";
+        QTest::newRow("below one") << "ru_RU" << "0,045" << false << true << "0.045";
+        QTest::newRow("zero") << "ru_RU" << "0" << false << true << "0";
+        QTest::newRow("15 digits") << "ru_RU" << "123456789012345" << false << true << "123456789012345";
+        QTest::newRow("leading zeros kept") << "ru_RU" << "0045" << false << false << "0045";
+        QTest::newRow("16 digits kept") << "ru_RU" << "1234567890123456" << false << false << "1234567890123456";
+        QTest::newRow("16 digits with decimals kept") << "ru_RU" << "1234567,890123456" << false << false
+                                                      << "1234567,890123456";
+        QTest::newRow("leading plus kept") << "ru_RU" << "+5" << false << false << "+5";
+        QTest::newRow("leading blank kept") << "ru_RU" << " 5" << false << false << " 5";
+        QTest::newRow("exponent kept") << "en_US" << "2E10" << false << false << "2E10";
+        QTest::newRow("grouping kept") << "en_US" << "1,234" << false << false << "1,234";
         QTest::newRow("leading zeros kept as text") << "ru_RU" << "007" << true << false << "007";
         QTest::newRow("decimal kept as text") << "ru_RU" << "12,5" << true << false << "12,5";
         QTest::newRow("word") << "ru_RU" << "Итого" << false << false << "Итого";

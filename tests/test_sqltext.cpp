@@ -73,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("whole") << "ru_RU" << 1440.0 << "1440";
         QTest::newRow("no trailing zeros") << "de_DE" << 1.5 << "1,5";
         QTest::newRow("zero") << "ru_RU" << 0.0 << "0";
+        QTest::newRow("a stored factor 1/24") << "ru_RU" << 1.0 / 24 << "0,0416666666666667";
+        QTest::newRow("binary noise of a sum") << "ru_RU" << 0.1 + 0.2 << "0,3";
+        QTest::newRow("negative") << "ru_RU" << -80.85 << "-80,85";
     }
     void displayFollowsTheWorkstation()
     {
@@ -324,8 +327,8 @@ private Q_SLOTS:
         QTest::newRow("H_Tabel_2")
             << shared::hTabelSql(2)
             << "select person.s_caption fio, (" + sum + ") as summ, case when (" + sum + ")=0 then 0 else "
-                   "(sum(s.cena*(kol_vo-brak))/(" + sum + ")) end ::numeric(10,2) as average_price, "
-                   "sum(s.cena*(kol_vo-brak))::numeric(10,2) as cena_all, h_tabel.* from accounts_dep.h_tabel, "
+                   "(sum(s.cena::numeric*(kol_vo-brak))/(" + sum + ")) end ::numeric(10,2) as average_price, "
+                   "sum(s.cena::numeric*(kol_vo-brak))::numeric(10,2) as cena_all, h_tabel.* from accounts_dep.h_tabel, "
                    "cmn_contractor.person, accounts_dep.smena s where h_tabel.w_id="
                    "(case when person.s_code ~ '^[ \\t\\n\\r\\f\\v]*[-+]?0*[0-9]{1,10}[ \\t\\n\\r\\f\\v]*$' then case when "
                    "person.s_code::numeric between -2147483648 and 2147483647 then person.s_code::integer end end)"

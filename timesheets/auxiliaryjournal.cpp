@@ -28,7 +28,7 @@ QString averageRateSql(int month, int year)
     return QStringLiteral(
                "UPDATE accounts_dep.fatigue f SET price=coalesce((select case when "
                "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else  "
-               "coalesce(sum((s.kol_vo-s.brak)*(s.cena+s.cena*f.i_holiday))/sum(time),0)::numeric(10,2) "
+               "coalesce(sum((s.kol_vo-s.brak)*(s.cena::numeric+s.cena::numeric*f.i_holiday))/sum(time),0)::numeric(10,2) "
                "end as price  from cmn_classifier.item i, accounts_dep.smena s, accounts_dep.izdel gas, "
                "accounts_dep.person p where i.id_level =2 and s.i_id = gas.id and gas.id_class_item "
                "=i.id  and s.data<'01.%1.%2' and s.data>='01.%3.%4' and p.id=s.w_id and p.id=f.id_p "

@@ -2,7 +2,9 @@
 
 #include "app/controls.h"
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 #include "app/resultgrid.h"
+#include "data/datamodule.h"
 #include "data/resultset.h"
 #include "timesheets/auxiliaryentrywindow.h"
 #include "timesheets/auxiliarynames.h"
@@ -59,6 +61,21 @@ AuxiliaryJournalWindow::AuxiliaryJournalWindow(DataModule &dm, QWidget *parent)
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { changeEntry(); });
     connect(&m_journal, &AuxiliaryJournal::loaded, this,
             [this] { m_grid->setResultSet(&m_journal.entries()); });
+
+    // The day's auxiliary works as other workstations write them, and the
+    // names they are shown with.
+    auto *live = new LiveRefresh(
+        this, dm.changes(),
+        [this](const Change &c) {
+            const QDate day = m_journal.date();
+            return day.isValid()
+                && (c.touchesDate(QLatin1String(tables::fatigue), day)
+                    || c.touchesAny({QLatin1String(tables::workers), QLatin1String(tables::classifier),
+                                     QLatin1String(tables::vidOper), QLatin1String(tables::oper)}));
+        },
+        [this] { m_journal.load(m_journal.date()); });
+    live->keep(m_grid);
+    live->watch(&m_journal.entries());
 
     auto *bottom = new QHBoxLayout;
     auto button = [&](const QString &title, const char *name) {

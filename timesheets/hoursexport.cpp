@@ -1,6 +1,8 @@
 #include "timesheets/hoursexport.h"
 
 #include "data/datamodule.h"
+#include "data/display.h"
+#include "data/exactsum.h"
 #include "reports/reportqueries.h"
 #include "reports/spreadsheet.h"
 #include "timesheets/month.h"
@@ -35,14 +37,14 @@ QVector<Cell> rowCells(const RowSet &rows, int r)
     const int row = r + 3;
     QVector<Cell> out;
     out.push_back({1, row, rows.value(r, QStringLiteral("fio")).toString(), true, false});
-    qlonglong total = 0;
+    ExactSum total;
     for (int d = 1; d <= kDays; ++d) {
         const QVariant v = rows.value(r, QStringLiteral("sd%1").arg(d));
-        const qlonglong hours = v.isNull() ? 0 : v.toLongLong();
-        total += hours;
-        out.push_back({d + 1, row, QString::number(hours), false, false});
+        const double hours = v.isNull() ? 0 : v.toDouble();
+        total.add(hours);
+        out.push_back({d + 1, row, display::significant(hours), false, false});
     }
-    out.push_back({kTotalColumn, row, QString::number(total), false, false});
+    out.push_back({kTotalColumn, row, display::significant(total.value()), false, false});
     return out;
 }
 

@@ -22,7 +22,7 @@ void HoursSheet::load(int month, int year)
         shift(s).close();
     m_month = month;
     m_year = year;
-    adopt(month, year, m_dm.batch(statements(month, year)));
+    reread();
 }
 
 QVector<Statement> HoursSheet::statements(int month, int year) const
@@ -48,6 +48,13 @@ void HoursSheet::refresh()
     if (m_month == 0)
         return;
     load(m_month, m_year);
+}
+
+void HoursSheet::reread()
+{
+    if (m_month == 0)
+        return;
+    adopt(m_month, m_year, m_dm.batch(statements(m_month, m_year)));
 }
 
 void HoursSheet::close()

@@ -30,6 +30,9 @@ public:
     void adopt(int month, int year, QVector<RowSet> rows);
     // Reads the three again with the month they hold.
     void refresh();
+    // Reads the three again; when one cannot be read, all three keep what
+    // they held (a reload nobody asked for must not empty the grids).
+    void reread();
     void close();
 
     // Shifts 1..3.

@@ -1,6 +1,7 @@
 #include "timesheets/hourstimesheetwindow.h"
 
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 #include "app/resultgrid.h"
 #include "data/datamodule.h"
 #include "timesheets/hoursexport.h"
@@ -112,6 +113,23 @@ HoursTimesheetWindow::HoursTimesheetWindow(DataModule &dm, QWidget *parent)
     bottom->addStretch();
     bottom->addWidget(m_exit);
     layout->addLayout(bottom);
+
+    // The month shown follows what other workstations post, rebuild and
+    // enter: the days come from the sheet, the earnings from the journal.
+    auto *live = new LiveRefresh(
+        this, dm.changes(),
+        [this](const Change &c) {
+            const int m = m_sheet.month(), y = m_sheet.year();
+            return m != 0
+                && (c.touchesMonth(QLatin1String(tables::hTabel), m, y)
+                    || c.touchesMonth(QLatin1String(tables::smena), m, y)
+                    || c.touches(QLatin1String(tables::people)));
+        },
+        [this] { m_sheet.reread(); });
+    for (int s = 1; s <= 3; ++s) {
+        live->keep(m_grids[s - 1]);
+        live->watch(&dm.hTabel(s));
+    }
 
     connect(m_month, &QComboBox::currentIndexChanged, this, &HoursTimesheetWindow::changeMonth);
     connect(m_year, &QComboBox::currentIndexChanged, this, &HoursTimesheetWindow::changeMonth);

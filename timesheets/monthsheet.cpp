@@ -46,10 +46,10 @@ QString pieceWorkSql()
     return QStringLiteral(
                "select p.s_caption fio, p.id,h.i_type, (select sum(s.time) from accounts_dep.smena s "
                "where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id) i_time, (select "
-               "sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where "
+               "sum((s.kol_vo-s.brak)*s.cena::numeric)::numeric(10,2)from accounts_dep.smena s where "
                "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price, (select case when "
                "coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else "
-               "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
+               "coalesce(sum((s.kol_vo-s.brak)*s.cena::numeric)/sum(time),0)::numeric(10,2) end from "
                "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) "
                "average_price, %1 from  cmn_contractor.person p, accounts_dep.h_tabel h where "
                "h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0 group by p.id, "
@@ -64,7 +64,7 @@ QString generalSql()
                "s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id),0)+ coalesce((select "
                "sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 and "
                "f.d_date>=:d_date8 and f.id_p=p.id),0) i_time, coalesce((select "
-               "sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2)from accounts_dep.smena s where "
+               "sum((s.kol_vo-s.brak)*s.cena::numeric)::numeric(10,2)from accounts_dep.smena s where "
                "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+  coalesce((select "
                "sum(f.cnt*f.price)::numeric(10,2)from accounts_dep.fatigue f where "
                "f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id),0) f_price, %1 from  "
@@ -110,7 +110,7 @@ QString allPriceSql()
     // the other part's earnings: an absent part counts 0, it does not
     // blank the whole total.
     return QStringLiteral(
-        "select( (coalesce((select sum((s.kol_vo-s.brak)*s.cena) from accounts_dep.smena s where "
+        "select( (coalesce((select sum((s.kol_vo-s.brak)*s.cena::numeric) from accounts_dep.smena s where "
         "s.data<:d_date1 and s.data>=:d_date2 and s.cena>0 and s.kol_vo>0),0)+ coalesce((select "
         "sum(f.cnt*f.price) from accounts_dep.fatigue f where f.d_date<:d_date3 and "
         "f.d_date>=:d_date4 and f.cnt>0 and f.price>0),0))::numeric(20,2)) price");
@@ -128,7 +128,7 @@ QString kindPriceSql(int kind)
 QString piecePriceSql()
 {
     return QStringLiteral(
-        "select coalesce(sum((s.kol_vo-s.brak)*s.cena),0)::numeric(100,2) as price from "
+        "select coalesce(sum((s.kol_vo-s.brak)*s.cena::numeric),0)::numeric(100,2) as price from "
         "accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.cena>0 and "
         "s.kol_vo>0");
 }
@@ -189,7 +189,14 @@ void MonthSheet::load(int month, int year)
     sheet().close();
     for (ResultSet *t : totals)
         t->close();
+    reread();
+}
 
+void MonthSheet::reread()
+{
+    if (m_month == 0)
+        return;
+    const int month = m_month, year = m_year;
     const Params sheetP = monthsheet::sheetParams(m_mode, month, year);
     const Params totalP = monthsheet::rangeParams(month, year, 2);
     const Params kindP = monthsheet::rangeParams(month, year, 1);

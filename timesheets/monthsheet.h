@@ -81,6 +81,9 @@ public:
     // month. All or nothing: on failure the sheet and totals are closed,
     // so nothing of another month stays in view.
     void load(int month, int year);
+    // Reads the month again; when anything cannot be read, the sheet and
+    // the totals keep what they held.
+    void reread();
     void close();
 
     ResultSet &sheet() const;

@@ -1,6 +1,7 @@
 #include "timesheets/monthtimesheetwindow.h"
 
 #include "app/errordisplay.h"
+#include "app/liverefresh.h"
 #include "app/resultgrid.h"
 #include "data/datamodule.h"
 #include "data/display.h"
@@ -149,6 +150,26 @@ MonthTimesheetWindow::MonthTimesheetWindow(DataModule &dm, QWidget *parent)
     bottom->addStretch();
     bottom->addWidget(m_exit);
     layout->addLayout(bottom);
+
+    // Every sheet's hours come from the hours sheet, its earnings and the
+    // totals below from the shift entries and the auxiliary works.
+    auto *live = new LiveRefresh(
+        this, dm.changes(),
+        [this](const Change &c) {
+            const int m = m_sheet.month(), y = m_sheet.year();
+            return m != 0
+                && (c.touchesMonth(QLatin1String(tables::hTabel), m, y)
+                    || c.touchesMonth(QLatin1String(tables::smena), m, y)
+                    || c.touchesMonth(QLatin1String(tables::fatigue), m, y)
+                    || c.touches(QLatin1String(tables::people)));
+        },
+        [this] {
+            m_sheet.reread();
+            showTotals();
+        });
+    // The auxiliary sheets have a day line and a night line per worker.
+    live->keep(m_grid, {QStringLiteral("id"), QStringLiteral("i_night")});
+    live->watch(&m_sheet.allPrice());
 
     connect(m_month, &QComboBox::currentIndexChanged, this, &MonthTimesheetWindow::changeMonth);
     connect(m_year, &QComboBox::currentIndexChanged, this, &MonthTimesheetWindow::changeMonth);

@@ -14,7 +14,9 @@ namespace tabel {
 //
 // It runs as a handful of set-based statements in one transaction, so a
 // failure leaves the month as it was: two round trips, the second of which
-// also commits and can read the month again for the window (`reload`). It takes the hours posting's lock of
+// also commits and can read the month again for the window (`reload`).
+// Rows are brought in step where they stand: a row keeps its id and a cell
+// already right is not written. It takes the hours posting's lock of
 // every worker and shift it rewrites, in the posting's order, so a posting
 // made meanwhile on another workstation is either in the journal it reads
 // or is made after it, onto its rows; a posting of a worker and shift it

@@ -7,12 +7,14 @@
 #include "app/controlnames.h"
 #include "app/loginwindow.h"
 #include "app/startup.h"
+#include "data/datamodule.h"
 #include "journal/journalwindow.h"
 #include "timesheets/auxiliarynames.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -168,6 +170,70 @@ void auxiliary(JournalWindow *journal)
     button(journal, names::journalAux)->click();
 }
 
+// The month close check of the journal's month: the list after
+// "Проверить", the question a mend asks first (answered "Нет") and the
+// printed list.
+void monthCheck(JournalWindow *journal)
+{
+    onModal("MonthCheckWindow", [](QWidget *w) {
+        button(w, "checkButton")->click();
+        shot(w, "sverka.png");
+        onModal<QMessageBox>(QString(), [](QMessageBox *box) {
+            shot(box, "sverka-vopros.png");
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+        });
+        button(w, "acceptButton")->click();
+        onModal<QPrintPreviewDialog>(QString(), [](QPrintPreviewDialog *preview) {
+            shot(preview, "sverka-pechat.png");
+            preview->reject();
+        });
+        button(w, "printButton")->click();
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    journal->menuAction("actMonthCheck")->trigger();
+}
+
+// The history of an entry a clerk corrected and then accepted, from the
+// journal; then the period's changes of its worker.
+void changeHistory(JournalWindow *journal)
+{
+    DataModule &dm = journal->journal().data();
+    const RowSet r = dm.control(QStringLiteral(
+        "select s.id, s.data, s.smena, p.fio from accounts_dep.smena s join accounts_dep.person p on p.id = "
+        "s.w_id where s.ok = 'ok' and s.smena = 1 and exists (select 1 from accounts_dep.history h where "
+        "h.table_name = 'smena' and h.row_id = s.id and h.action = 'U' and h.changes -> 'kol_vo' is not "
+        "null) order by s.data desc, s.id limit 1"));
+    if (r.isEmpty()) {
+        std::fprintf(stderr, "no corrected entry in the history\n");
+        ++g_failures;
+        return;
+    }
+    const int id = r.value(0, QStringLiteral("id")).toInt();
+    const QString worker = r.value(0, QStringLiteral("fio")).toString();
+    journal->selectShift(1);
+    journal->setPickedDate(r.value(0, QStringLiteral("data")).toDate());
+    journal->changeDate();
+    auto *grid = journal->findChild<QTableView *>(names::journalGrid);
+    const ResultSet &q = journal->journal().current();
+    for (int row = 0; row < q.rowCount(); ++row) {
+        if (q.value(row, QStringLiteral("id")).toInt() != id)
+            continue;
+        grid->selectRow(row);
+        onModal("EntryHistory", [](QWidget *w) {
+            shot(w, "istoriya-zapisi.png");
+            QMetaObject::invokeMethod(w, "reject");
+        });
+        journal->openEntryHistory(grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(row, 0)).center()));
+    }
+    onModal("ChangeHistory", [worker](QWidget *w) {
+        auto *box = w->findChild<QComboBox *>(QStringLiteral("workerFilter"));
+        box->setCurrentIndex(box->findText(worker));
+        shot(w, "istoriya-izmeneniy.png");
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    journal->menuAction("actChangeHistory")->trigger();
+}
+
 // One login: the steps run on the journal, which then closes.
 void session(const QStringList &args, const QString &word, std::function<void(JournalWindow *)> steps)
 {
@@ -210,7 +276,10 @@ int main(int argc, char **argv)
         hoursSheet(journal);
         reports(journal);
         auxiliary(journal);
+        changeHistory(journal);
     });
     session(connection, "pomek", [](JournalWindow *journal) { shot(journal, "priyomka.png"); });
+    // On its own: no question of the other steps' can be taken for its own.
+    session(connection, "5283", monthCheck);
     return g_failures ? 1 : 0;
 }
