@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,14 @@ bool isConnectionLossText(const QString &text)
 
 // The server's state for a lock not granted within lock_timeout.
 constexpr const char *lockNotAvailable = "55P03";
+
+// How many statements a session keeps prepared at most; past it they are
+// all dropped and prepared again as they are used. The program's named
+// queries are far fewer.
+constexpr qsizetype keptMost = 200;
+// Names of kept statements, unique in the run: modules that happen to
+// share a session never take each other's.
+std::atomic<int> g_keptSerial{0};
 
 // While one module opens its connection, no other does: the new socket
 // to the server's port is then that connection's.
@@ -154,6 +163,8 @@ void DataModule::startOpening(const QString &connectionString)
 {
     m_openError.clear();
     m_unsentSettings.clear();
+    // A new session holds no prepared statements.
+    m_kept.clear();
     m_link->setSocket(-1);
     const QString name = m_connectionName;
     const QString withOptions = sessionsetup::withSessionOptions(connectionString, m_settings);
@@ -319,13 +330,52 @@ QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QSt
     if (!connection)
         fail(QStringLiteral("Нет подключения к базе данных."), QString());
 
+    // A kept statement is prepared in the trip of its first use, and
+    // executed with its values as literals. `seen`: the statement's result
+    // goes to the caller (a prepare's does not).
     QStringList texts;
+    QVector<bool> seen;
+    QHash<QString, Kept> added;
+    const bool dropKept = m_kept.size() >= keptMost;
+    if (dropKept) {
+        texts << QStringLiteral("deallocate all");
+        seen << false;
+    }
     try {
-        for (const Statement &s : statements)
-            texts << (s.params.empty() ? s.sql : sql::bound(s.sql, s.params));
+        for (const Statement &s : statements) {
+            if (s.params.empty() || !s.kept) {
+                texts << (s.params.empty() ? s.sql : sql::bound(s.sql, s.params));
+                seen << true;
+                continue;
+            }
+            Kept k;
+            if (!dropKept && m_kept.contains(s.sql)) {
+                k = m_kept.value(s.sql);
+            } else if (added.contains(s.sql)) {
+                k = added.value(s.sql);
+            } else {
+                const sql::Numbered n = sql::numbered(s.sql);
+                k = {QStringLiteral("tabel_k%1").arg(++g_keptSerial), n.names};
+                texts << QStringLiteral("prepare %1 as %2").arg(k.name, n.text);
+                seen << false;
+                added.insert(s.sql, k);
+            }
+            QStringList values;
+            for (const QString &name : std::as_const(k.params)) {
+                const auto it = s.params.find(name);
+                values << (it == s.params.end() ? QStringLiteral("NULL") : sql::literal(it->second));
+            }
+            texts << QStringLiteral("execute %1(%2)").arg(k.name, values.join(QStringLiteral(", ")));
+            seen << true;
+        }
     } catch (const std::invalid_argument &e) {
         fail(QString::fromStdString(e.what()), statements.isEmpty() ? QString() : statements.front().sql);
     }
+    // Whatever becomes of the trip, the names given out are not given again;
+    // after a failed trip that dropped the kept statements, they are taken
+    // for gone.
+    if (dropKept)
+        m_kept.clear();
     // The program's statements, not the commits that ride with them.
     if (m_trace)
         for (const Statement &s : statements)
@@ -339,7 +389,16 @@ QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QSt
     if (begins)
         first << QStringLiteral("begin");
     const QString text = (first + texts).join(QStringLiteral(";\n"));
-    const QString shownSql = traceSql.isEmpty() ? texts.join(QStringLiteral(";\n")) : traceSql;
+    // A failure names the program's statements, with their values, not the
+    // prepares and executes they travelled as.
+    auto shown = [&statements, &traceSql] {
+        if (!traceSql.isEmpty())
+            return traceSql;
+        QStringList out;
+        for (const Statement &s : statements)
+            out << (s.params.empty() ? s.sql : sql::bound(s.sql, s.params));
+        return out.join(QStringLiteral(";\n"));
+    };
 
     odbc::Outcome outcome;
     const bool inTime = m_link->run(
@@ -363,19 +422,22 @@ QVector<RowSet> DataModule::send(const QVector<Statement> &statements, const QSt
     // The guard's division by zero: the commit came too late and did not
     // happen, as the user would otherwise be told by the lost link.
     if (!outcome.ok && lateGuard && outcome.state == QLatin1String("22012"))
-        fail(QString::fromUtf8(connectionLostMessage), shownSql);
+        fail(QString::fromUtf8(connectionLostMessage), shown());
     if (!outcome.ok)
-        failWith(outcome.state, outcome.error, shownSql);
+        failWith(outcome.state, outcome.error, shown());
     m_unsentSettings.clear();
+    m_kept.insert(added);
 
     // Each statement gave one result; the driver's own statements give
     // none the caller sees.
     const qsizetype skip = outcome.results.size() - texts.size();
     if (skip < 0)
-        fail(QStringLiteral("The server returned fewer results than statements were sent."), shownSql);
+        fail(QStringLiteral("The server returned fewer results than statements were sent."), shown());
     QVector<RowSet> out;
-    out.reserve(texts.size());
+    out.reserve(statements.size());
     for (qsizetype i = skip; i < outcome.results.size(); ++i) {
+        if (!seen[i - skip])
+            continue;
         odbc::Result &r = outcome.results[i];
         RowSet rows;
         rows.columns = std::move(r.columns);

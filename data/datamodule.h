@@ -7,6 +7,7 @@
 #include "data/serverlink.h"
 #include "data/sessionsetup.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <array>
@@ -24,6 +25,11 @@ struct Statement
     QString name; // identifies it in traces
     QString sql;
     Params params = {};
+    // Read again and again with other values (the named queries): the
+    // session keeps it prepared, so the server plans it once instead of on
+    // every trip. Its placeholders must have types the server can tell
+    // from the statement alone.
+    bool kept = false;
 };
 
 // The shared data module: the one database connection, the named queries
@@ -189,6 +195,15 @@ private:
     int m_openingPort = 0;
     std::shared_ptr<std::vector<int>> m_openingBefore;
     QString m_openError;
+    // The statements this session keeps prepared, by text: their name on
+    // the server and their placeholders in the order of their numbers.
+    // Names are never used twice in the program's run.
+    struct Kept
+    {
+        QString name;
+        QStringList params;
+    };
+    QHash<QString, Kept> m_kept;
     int m_txDepth = 0;
     bool m_txDoomed = false;
     // The transaction's begin goes with its first statement; once sent, the

@@ -63,7 +63,7 @@ void ResultSet::open()
 {
     if (m_open)
         return;
-    m_all = m_dm.select(name(), m_sql, m_params);
+    m_all = read(m_params);
     m_open = true;
     applyFilter();
     Q_EMIT fetched();
@@ -83,7 +83,7 @@ void ResultSet::close()
 void ResultSet::reopen()
 {
     // Fetch first: when the statement fails, the rows shown so far stay.
-    m_all = m_dm.select(name(), m_sql, m_params);
+    m_all = read(m_params);
     m_open = true;
     applyFilter();
     Q_EMIT fetched();
@@ -99,12 +99,19 @@ void ResultSet::reopenKeepingRow()
 
 RowSet ResultSet::fetch(const Params &params) const
 {
-    return m_dm.select(name(), m_sql, params);
+    return read(params);
 }
 
 Statement ResultSet::statement(const Params &params) const
 {
-    return {name(), m_sql, params};
+    // A named query is read again and again with other values.
+    return {name(), m_sql, params, true};
+}
+
+RowSet ResultSet::read(const Params &params) const
+{
+    QVector<RowSet> rows = m_dm.batch({statement(params)});
+    return rows.isEmpty() ? RowSet() : std::move(rows.front());
 }
 
 void ResultSet::adopt(const Params &params, RowSet rows)

@@ -101,6 +101,7 @@ Q_SIGNALS:
     void fetched();
 
 private:
+    RowSet read(const Params &params) const;
     void applyFilter();
 
     DataModule &m_dm;

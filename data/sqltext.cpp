@@ -106,7 +106,13 @@ QString literal(const QVariant &value)
     }
 }
 
-QString bound(const QString &sql, const std::map<QString, QVariant> &params)
+namespace {
+
+// The statement with each named placeholder (":name") replaced by what
+// `written` makes of its name; texts in quotes, quoted names, comments and
+// casts stay as they stand.
+template<typename Written>
+QString rewritePlaceholders(const QString &sql, Written written)
 {
     QString out;
     out.reserve(sql.size() + 64);
@@ -159,11 +165,7 @@ QString bound(const QString &sql, const std::map<QString, QVariant> &params)
                 qsizetype j = i + 1;
                 while (j < n && isNameChar(sql[j]))
                     ++j;
-                const QString name = sql.mid(i + 1, j - i - 1);
-                // A placeholder never given a value is NULL, as a
-                // parameter never bound is.
-                const auto it = params.find(name);
-                out += it == params.end() ? QStringLiteral("NULL") : literal(it->second);
+                out += written(sql.mid(i + 1, j - i - 1));
                 i = j;
                 continue;
             }
@@ -171,6 +173,32 @@ QString bound(const QString &sql, const std::map<QString, QVariant> &params)
         out += c;
         ++i;
     }
+    return out;
+}
+
+} // namespace
+
+QString bound(const QString &sql, const std::map<QString, QVariant> &params)
+{
+    return rewritePlaceholders(sql, [&params](const QString &name) {
+        // A placeholder never given a value is NULL, as a parameter never
+        // bound is.
+        const auto it = params.find(name);
+        return it == params.end() ? QStringLiteral("NULL") : literal(it->second);
+    });
+}
+
+Numbered numbered(const QString &sql)
+{
+    Numbered out;
+    out.text = rewritePlaceholders(sql, [&out](const QString &name) {
+        qsizetype at = out.names.indexOf(name);
+        if (at < 0) {
+            at = out.names.size();
+            out.names << name;
+        }
+        return QStringLiteral("$%1").arg(at + 1);
+    });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <map>
@@ -37,6 +38,16 @@ QString literal(const QVariant &value);
 // unbound parameter is. Statements so written can travel several to a
 // text, in one round trip.
 QString bound(const QString &sql, const std::map<QString, QVariant> &params);
+
+// The statement with its named placeholders numbered ($1, $2...; a name
+// used twice keeps its number), for the server to keep prepared, and the
+// names in the order of their numbers.
+struct Numbered
+{
+    QString text;
+    QStringList names;
+};
+Numbered numbered(const QString &sql);
 
 // Half-to-even rounding to the given number of decimals, the tie decided
 // on the value's shortest decimal text.

@@ -538,6 +538,49 @@ private Q_SLOTS:
         QCOMPARE(dm.control("select current_setting('tabel.place') v").value(0, "v").toString(),
                  QStringLiteral("цех 'А' \\ 1"));
     }
+
+    // A named query read again and again is prepared once in a session and
+    // gives the rows it gives sent with its values written in; a new
+    // session prepares it anew; and however many texts come and go, the
+    // session never holds more than a bounded number.
+    void keptStatements()
+    {
+        DataModule dm(QStringLiteral("kept"));
+        dm.open(m_db->connectionString());
+        addEntry(dm, {.worker = 1, .date = m_day, .shift = 2, .hours = 8});
+        const Statement journal = dm.smena(2).statement({{"data", m_day}, {"ok", "ta"}});
+        QVERIFY(journal.kept);
+        auto prepared = [&dm] {
+            return dm.control("select count(*) as n from pg_prepared_statements").value(0, "n").toInt();
+        };
+        const RowSet inline_ = dm.select(journal.name, journal.sql, journal.params);
+        QVERIFY(!inline_.isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            const RowSet kept = dm.batch({journal}).value(0);
+            QCOMPARE(kept.columns, inline_.columns);
+            QCOMPARE(kept.rows, inline_.rows);
+        }
+        QCOMPARE(prepared(), 1);
+        // Another day's rows through the same prepared statement.
+        Statement nextDay = journal;
+        nextDay.params["data"] = m_day.addDays(1);
+        QVERIFY(dm.batch({nextDay}).value(0).isEmpty());
+
+        const int pid = dm.control("select pg_backend_pid() as pid").value(0, "pid").toInt();
+        maintenance(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+        QVERIFY_THROWS_EXCEPTION(DbError, dm.control("select 1"));
+        QCOMPARE(dm.batch({journal}).value(0).rows, inline_.rows);
+        QCOMPARE(prepared(), 1);
+
+        for (int i = 0; i < 450; ++i) {
+            const Statement s{QStringLiteral("Control"), QStringLiteral("select :v::integer + %1 as x").arg(i),
+                              {{"v", 1}}, true};
+            QCOMPARE(dm.batch({s}).value(0).value(0, "x").toInt(), i + 1);
+        }
+        QVERIFY(prepared() <= 200);
+        QCOMPARE(dm.batch({journal}).value(0).rows, inline_.rows);
+        clearAll(dm);
+    }
 };
 
 QTEST_GUILESS_MAIN(DataModuleTest)

@@ -166,6 +166,19 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, sql::bound("select :v", {{"v", value}}));
     }
 
+    // A statement kept prepared: its placeholders numbered in the order
+    // they first appear, a name used twice keeping its number, and what only
+    // looks like a placeholder left alone.
+    void placeholdersNumbered()
+    {
+        const sql::Numbered n = sql::numbered(
+            "select ':id', \"a:id\", x::date -- :id\n/* :id */ from t where id=:id and d>=:date1 and d<:date2 "
+            "and w<>:id");
+        QCOMPARE(n.text, QStringLiteral("select ':id', \"a:id\", x::date -- :id\n/* :id */ from t where id=$1 and "
+                                        "d>=$2 and d<$3 and w<>$1"));
+        QCOMPARE(n.names, (QStringList{"id", "date1", "date2"}));
+    }
+
     void separatorRewrite_data()
     {
         QTest::addColumn<QString>("number");
