@@ -210,7 +210,9 @@ bool DataModule::finishOpening()
     const int port = m_openingPort;
     // Opening a connection is bounded as one trip is, past the driver's
     // own limit on the log-in.
-    const bool inTime = m_link->wait(opening, std::chrono::milliseconds(sessionsetup::connectSeconds * 1000) + m_answerBound,
+    const auto bound = std::min(std::chrono::milliseconds(sessionsetup::connectSeconds * 1000) + m_answerBound,
+                                std::chrono::milliseconds(sessionsetup::actionSeconds * 1000));
+    const bool inTime = m_link->wait(opening, bound,
                                      [before, port] {
                                          const std::vector<int> found = newSockets(*before, port);
                                          return found.size() == 1 ? found.front() : -1;

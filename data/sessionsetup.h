@@ -24,6 +24,10 @@ inline constexpr int idleTransactionSeconds = 30;
 inline constexpr int answerSeconds = 15;
 // Opening a connection: a server that does not take it is given up after.
 inline constexpr int connectSeconds = 10;
+// No action waits longer than this for the server, opening a connection
+// included: past the driver's own limit on the log-in, the program gives
+// up by itself.
+inline constexpr int actionSeconds = 20;
 
 // A setting of the server's session.
 struct Setting
