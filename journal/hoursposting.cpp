@@ -6,6 +6,7 @@
 #include "data/transaction.h"
 #include "data/writecause.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tabel {
@@ -92,6 +93,22 @@ Statement HoursPosting::lockStatement(const SheetKey &key)
     return {QStringLiteral("Control"), QStringLiteral("select pg_advisory_xact_lock(%1, %2), %3 as cause")
                                           .arg(sql::integer(key.lockKey1), sql::integer(key.lockKey2),
                                                QLatin1String(writecause::posting))};
+}
+
+QString HoursPosting::lockAllSql(const QVector<SheetKey> &keys)
+{
+    QVector<std::pair<int, int>> locks;
+    locks.reserve(keys.size());
+    for (const SheetKey &k : keys)
+        locks.push_back({k.lockKey1, k.lockKey2});
+    std::sort(locks.begin(), locks.end());
+    // A values list is read in the order written.
+    QStringList pairs;
+    for (const auto &[a, b] : locks)
+        pairs << QStringLiteral("(%1,%2)").arg(sql::integer(a), sql::integer(b));
+    return QStringLiteral("select count(pg_advisory_xact_lock(k1, k2)) as locked from (values %1) "
+                          "v(k1, k2)")
+        .arg(pairs.join(QLatin1Char(',')));
 }
 
 void HoursPosting::lock(const SheetKey &key)

@@ -60,6 +60,10 @@ public:
     // several keys are to be taken in the order of their lock numbers.
     void lock(const SheetKey &key);
     static Statement lockStatement(const SheetKey &key);
+    // The locks of several keys in one statement, taken in the order of
+    // their lock numbers, so that a writer holding several keys cannot
+    // deadlock with one posting another.
+    static QString lockAllSql(const QVector<SheetKey> &keys);
 
     // What the posting reads, in this order: the count of the key's rows
     // (save side only) and the day's total.

@@ -65,19 +65,11 @@ QString keysSql(int month, int year)
 QString lockSql(const QVector<Key> &keys, int month, int year)
 {
     const QDate first = month::firstDay(month, year);
-    QVector<std::pair<int, int>> locks;
-    locks.reserve(keys.size());
-    for (const Key &k : keys) {
-        const SheetKey s = auxiliaryKey(k.worker, k.kind, k.night, first);
-        locks.push_back({s.lockKey1, s.lockKey2});
-    }
-    std::sort(locks.begin(), locks.end());
-    QStringList pairs;
-    for (const auto &[a, b] : locks)
-        pairs << QStringLiteral("(%1,%2)").arg(sql::integer(a), sql::integer(b));
-    return QStringLiteral("select count(pg_advisory_xact_lock(k1, k2)) as locked from (values %1) "
-                          "v(k1, k2)")
-        .arg(pairs.join(QLatin1Char(',')));
+    QVector<SheetKey> sheetKeys;
+    sheetKeys.reserve(keys.size());
+    for (const Key &k : keys)
+        sheetKeys.push_back(auxiliaryKey(k.worker, k.kind, k.night, first));
+    return HoursPosting::lockAllSql(sheetKeys);
 }
 
 QString deleteSql(const QVector<Key> &keys, int month, int year)

@@ -5,6 +5,7 @@
 #include "app/resultgrid.h"
 #include "data/datamodule.h"
 #include "timesheets/hoursexport.h"
+#include "timesheets/monthpickers.h"
 #include "timesheets/rebuild.h"
 
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -222,16 +222,7 @@ int HoursTimesheetWindow::year() const
 
 void HoursTimesheetWindow::openFor(const QDate &journalDate)
 {
-    {
-        const QSignalBlocker blockMonth(m_month);
-        const QSignalBlocker blockYear(m_year);
-        m_month->setCurrentIndex(journalDate.month() - 1);
-        // The list always reaches the year after today, so the journal's
-        // year is found; one typed far off is put in the list.
-        m_year->clear();
-        m_year->addItems(month::yearChoices(QDate::currentDate(), journalDate.year()));
-        m_year->setCurrentIndex(m_year->findText(QString::number(journalDate.year())));
-    }
+    setMonthPickers(m_month, m_year, journalDate);
     changeMonth();
     exec();
     m_sheet.close();

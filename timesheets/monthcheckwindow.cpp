@@ -3,6 +3,7 @@
 #include "app/controlnames.h"
 #include "app/errordisplay.h"
 #include "timesheets/month.h"
+#include "timesheets/monthpickers.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -282,14 +282,7 @@ QString MonthCheckWindow::monthText() const
 
 void MonthCheckWindow::openFor(const QDate &journalDate)
 {
-    {
-        const QSignalBlocker blockMonth(m_month);
-        const QSignalBlocker blockYear(m_year);
-        m_month->setCurrentIndex(journalDate.month() - 1);
-        m_year->clear();
-        m_year->addItems(month::yearChoices(QDate::currentDate(), journalDate.year()));
-        m_year->setCurrentIndex(m_year->findText(QString::number(journalDate.year())));
-    }
+    setMonthPickers(m_month, m_year, journalDate);
     forget();
     exec();
 }

@@ -69,23 +69,14 @@ QString keysSql(int month, int year)
 
 QString lockSql(const Keys &keys, int month, int year)
 {
-    // The posting's own lock keys, taken in its order (by the two numbers)
-    // so that a posting holding two keys cannot deadlock with us. A values
-    // list is read in the order written.
+    // The posting's own lock keys, taken in its order so that a posting
+    // holding two keys cannot deadlock with us.
     const QDate first = month::firstDay(month, year);
-    QVector<std::pair<int, int>> locks;
-    locks.reserve(keys.size());
-    for (const auto &[worker, shift] : keys) {
-        const SheetKey k = pieceWorkKey(worker, shift, first);
-        locks.push_back({k.lockKey1, k.lockKey2});
-    }
-    std::sort(locks.begin(), locks.end());
-    QStringList pairs;
-    for (const auto &[a, b] : locks)
-        pairs << QStringLiteral("(%1,%2)").arg(sql::integer(a), sql::integer(b));
-    return QStringLiteral("select count(pg_advisory_xact_lock(k1, k2)) as locked from (values %1) "
-                          "v(k1, k2)")
-        .arg(pairs.join(QLatin1Char(',')));
+    QVector<SheetKey> sheetKeys;
+    sheetKeys.reserve(keys.size());
+    for (const auto &[worker, shift] : keys)
+        sheetKeys.push_back(pieceWorkKey(worker, shift, first));
+    return HoursPosting::lockAllSql(sheetKeys);
 }
 
 QString ownRows(const Keys &keys, int month, int year, const QString &alias)
