@@ -245,20 +245,20 @@ void ChangeListener::readNotifications()
 
 bool ChangeListener::isOwn(int pid)
 {
-    // The main connection's process is asked for once, and again after it
-    // connected anew. Never inside a transaction: nothing may join it.
-    if ((m_ownPid == 0 || m_ownLosses != m_dm.lossCount()) && !m_dm.inTransaction()) {
+    // The main connection's process is known from a statement sent after
+    // login; otherwise (and after the connection was made anew) it is asked
+    // for. Never inside a transaction: nothing may join it.
+    if (m_dm.backendPid() == 0 && !m_dm.inTransaction()) {
         try {
             const RowSet r = m_dm.select(QStringLiteral("Backend_pid"),
                                          QStringLiteral("select pg_backend_pid() as pid"));
-            m_ownPid = r.value(0, QStringLiteral("pid")).toInt();
-            m_ownLosses = m_dm.lossCount();
+            m_dm.rememberBackendPid(r.value(0, QStringLiteral("pid")).toInt());
         } catch (const DbError &) {
             // The main connection is away; the change is taken for
             // another's, which at worst reloads a list once more.
         }
     }
-    return m_ownPid != 0 && pid == m_ownPid;
+    return m_dm.backendPid() != 0 && pid == m_dm.backendPid();
 }
 
 void ChangeListener::watchSocket(bool read, bool write)

@@ -93,8 +93,6 @@ private:
     bool m_subscribeFailed = false;
     // The main connection's server process, and its loss count when read:
     // after a loss it connects again as another process.
-    int m_ownPid = 0;
-    int m_ownLosses = -1;
     Counts m_counts;
 };
 

@@ -163,8 +163,10 @@ void DataModule::startOpening(const QString &connectionString)
 {
     m_openError.clear();
     m_unsentSettings.clear();
-    // A new session holds no prepared statements.
+    // A new session holds no prepared statements, and has a process of
+    // its own.
     m_kept.clear();
+    m_backendPid = 0;
     m_link->setSocket(-1);
     const QString name = m_connectionName;
     const QString withOptions = sessionsetup::withSessionOptions(connectionString, m_settings);

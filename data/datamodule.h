@@ -106,6 +106,12 @@ public:
     // only the program's own names, never user text.
     void setSessionSetting(const QString &name, const QString &value);
 
+    // The server process of the session open now, where a statement the
+    // program sent anyway has told it (0: not known); a new session
+    // forgets it.
+    int backendPid() const { return m_backendPid; }
+    void rememberBackendPid(int pid) { m_backendPid = pid; }
+
     // How long one round trip may wait for the server's answer.
     void setAnswerBound(std::chrono::milliseconds bound) { m_answerBound = bound; }
     std::chrono::milliseconds answerBound() const { return m_answerBound; }
@@ -204,6 +210,7 @@ private:
         QStringList params;
     };
     QHash<QString, Kept> m_kept;
+    int m_backendPid = 0;
     int m_txDepth = 0;
     bool m_txDoomed = false;
     // The transaction's begin goes with its first statement; once sent, the

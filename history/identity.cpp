@@ -71,11 +71,15 @@ bool startRole(DataModule &dm, Role role)
 {
     const QString id = roleId(role);
     dm.setSessionSetting(QLatin1String(kRole), id);
+    // The same trip tells the program its session's server process, which
+    // the listening connection needs to tell its own changes from others'.
     const RowSet r = dm.select(
         QStringLiteral("session"),
         QStringLiteral("select pg_catalog.set_config(%1, %2, false) as role, "
-                       "(to_regclass('accounts_dep.history') is not null)::integer as history")
+                       "(to_regclass('accounts_dep.history') is not null)::integer as history, "
+                       "pg_catalog.pg_backend_pid() as pid")
             .arg(sql::quoted(QLatin1String(kRole)), sql::quoted(id)));
+    dm.rememberBackendPid(r.value(0, QStringLiteral("pid")).toInt());
     return r.value(0, QStringLiteral("history")).toInt() == 1;
 }
 

@@ -271,6 +271,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_heard.contains("accounts_dep.vid_oper"), 1000);
     }
 
+    // Told its session's process by a statement it sent anyway (the role's,
+    // after login), the program hears its own change without sending
+    // anything more on its connection.
+    void ownProcessToldBeforeHand()
+    {
+        const int pid = m_own->control("select pg_backend_pid() as pid").value(0, "pid").toInt();
+        m_own->execute("t", "update accounts_dep.oper set cena_new=6");
+        m_own->rememberBackendPid(pid);
+        QStringList sent;
+        m_own->setTrace([&sent](const QString &name, const QString &) { sent << name; });
+        const int own = m_listener->counts().own;
+        QCOMPARE(heardUntilMarker(), QStringList{});
+        m_own->setTrace({});
+        QVERIFY(m_listener->counts().own > own);
+        QCOMPARE(sent, QStringList{});
+    }
+
     // The main connection connected anew after a loss is still the
     // program's own.
     void ownChangesAfterTheMainConnectionCameBack()

@@ -456,6 +456,8 @@ private Q_SLOTS:
         m_db = std::make_unique<TestDatabase>(name);
         m_dm = programConnection("history", m_db->name());
         QVERIFY(history::startRole(*m_dm, Role::FullAccess));
+        // The same statement told the session's server process.
+        QCOMPARE(m_dm->backendPid(), m_dm->control("select pg_backend_pid() as pid").value(0, "pid").toInt());
     }
     void init()
     {
