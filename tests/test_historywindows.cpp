@@ -53,7 +53,9 @@ struct Shown
 
 Shown read(history::EntryHistoryWindow *w)
 {
-    Shown s{true, w->heading()};
+    Shown s;
+    s.opened = true;
+    s.heading = w->heading();
     for (int r = 0; r < w->model()->rowCount(); ++r)
         s.changes << w->model()->lineAt(r).change;
     return s;

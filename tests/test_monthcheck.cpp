@@ -91,7 +91,7 @@ struct Cause
     FindingKind kind;
     std::function<void(DataModule &)> plant;
     QStringList expected;
-    QString sheetSays; // a part of the first finding's sheet text, when it matters
+    QString sheetSays = {}; // a part of the first finding's sheet text, when it matters
     int month = 3;
 };
 
@@ -491,7 +491,10 @@ private Q_SLOTS:
                               "цена 12.5; 8 шт.", "по нормативу 10", "Открыть, выбрать операцию"})
             QVERIFY2(text.contains(QString::fromUtf8(t)), t);
         // A clean month still prints its page.
-        const report::Document clean = monthcheck::document(MonthCheckResult{3, 2026});
+        MonthCheckResult empty;
+        empty.month = 3;
+        empty.year = 2026;
+        const report::Document clean = monthcheck::document(empty);
         QCOMPARE(clean.pages.size(), size_t(1));
     }
 
