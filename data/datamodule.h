@@ -45,6 +45,9 @@ struct Statement
 // Every statement goes to the server as text, its parameters written in by
 // the one quoting routine (sql::bound), and its rows are read whole at
 // once; several statements can share one round trip (batch(), commitWith()).
+// The named queries (Statement::kept) are prepared in the session in the
+// trip of their first use and executed with their values written in, so
+// the server plans them once.
 // The calls that wait for the server are made on a thread of the module's
 // own (ServerLink): an answer that does not come within the bound
 // (sessionsetup::answerSeconds) ends with the connection taken for lost,
