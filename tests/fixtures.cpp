@@ -184,4 +184,22 @@ QStringList auxSheetVersusEntries(DataModule &dm)
     return out;
 }
 
+WorkerPick shopWorker(int id)
+{
+    return id == 1 ? WorkerPick{1, QStringLiteral("Иванов Иван Иванович")}
+                   : WorkerPick{2, QStringLiteral("Петров Пётр Петрович")};
+}
+
+OperationPick shopOperation(int id)
+{
+    OperationPick p;
+    p.operationId = id;
+    p.productId = id == 11 ? 501 : 502;
+    p.naimen = id == 11 ? 0 : 1;
+    p.text = id == 11 ? QStringLiteral("КР-100; Резка; Готовая продукция")
+                      : QStringLiteral("КН-230; Покраска порошковой краской; Заготовки");
+    p.basePrice = p.price = id == 11 ? 10 : 3;
+    return p;
+}
+
 } // namespace tabel::test

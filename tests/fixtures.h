@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "reference/picks.h"
+
 namespace tabel {
 class DataModule;
 }
@@ -18,6 +20,11 @@ void clearAll(DataModule &dm);
 // operation 11 (Резка, two norms 12.5 and 10) and 12 (a painting kind,
 // one norm 3), version record with separator ".".
 void loadShop(DataModule &dm);
+
+// What the pickers hand back for the shop's workers 1 and 2 and its
+// operations 11 and 12, as an editor takes them.
+WorkerPick shopWorker(int id);
+OperationPick shopOperation(int id);
 
 // Two more product classes, "Профили" (11) and "Зажимы" (12), and a
 // group of level 1, "Изделия" (1), that is no product class.

@@ -83,15 +83,10 @@ private Q_SLOTS:
         QCOMPARE(journal.current().rowCount(), 1);
         ShiftEntry entry(journal);
         EntryFields f = entry.beginNew(kDay);
-        entry.takeWorker({1, QStringLiteral("Иванов Иван Иванович")});
-        OperationPick op;
-        op.operationId = 11;
-        op.productId = 501;
-        op.text = QStringLiteral("КР-100; Резка; Готовая продукция");
-        op.basePrice = op.price = 10;
-        entry.takeOperation(op);
-        f.worker = QStringLiteral("Иванов Иван Иванович");
-        f.operation = op.text;
+        entry.takeWorker(shopWorker(1));
+        entry.takeOperation(shopOperation(11));
+        f.worker = shopWorker(1).name;
+        f.operation = shopOperation(11).text;
         f.quantity = QStringLiteral("5");
         f.hours = QStringLiteral("2");
         f.colour = QStringLiteral("7"); // not a duplicate of the entry there

@@ -121,29 +121,11 @@ QStringList whoAfter(DataModule &dm, qlonglong mark)
 
 const QString kProgram = QStringLiteral("full_access|TEST-PC|clerk|20240216.79175|tabel|sys|true");
 
-WorkerPick worker(int id)
-{
-    return id == 1 ? WorkerPick{1, QStringLiteral("Иванов Иван Иванович")}
-                   : WorkerPick{2, QStringLiteral("Петров Пётр Петрович")};
-}
-
-OperationPick operation(int id)
-{
-    OperationPick p;
-    p.operationId = id;
-    p.productId = id == 11 ? 501 : 502;
-    p.naimen = id == 11 ? 0 : 1;
-    p.text = id == 11 ? QStringLiteral("КР-100; Резка; Готовая продукция")
-                      : QStringLiteral("КН-230; Покраска порошковой краской; Заготовки");
-    p.basePrice = p.price = id == 11 ? 10 : 3;
-    return p;
-}
-
 EntryFields entryFields(int operationId, int quantity, int hours, const QDate &date = kDay)
 {
     EntryFields f;
-    f.worker = worker(1).name;
-    f.operation = operation(operationId).text;
+    f.worker = shopWorker(1).name;
+    f.operation = shopOperation(operationId).text;
     f.quantity = QString::number(quantity);
     f.rejects = QStringLiteral("0");
     f.hours = QString::number(hours);
@@ -155,7 +137,7 @@ EntryFields entryFields(int operationId, int quantity, int hours, const QDate &d
 AuxiliaryFields auxFields(int kind, int hours)
 {
     AuxiliaryFields f;
-    f.worker = worker(1).name;
+    f.worker = shopWorker(1).name;
     f.nomenclature = QStringLiteral("Кронштейны");
     f.hours = QString::number(hours);
     f.kind = kind;
@@ -224,8 +206,8 @@ const QVector<WritePath> &writePaths()
          [](Shop &s) {
              ShiftEntry e(s.journal);
              e.beginNew(kDay);
-             e.takeWorker(worker(1));
-             e.takeOperation(operation(11));
+             e.takeWorker(shopWorker(1));
+             e.takeOperation(shopOperation(11));
              QVERIFY(e.save(entryFields(11, 12, 8), kDay));
          },
          {"h_tabel I d5=8 posting", "smena I"}},
@@ -234,8 +216,8 @@ const QVector<WritePath> &writePaths()
          [](Shop &s) {
              ShiftEntry e(s.journal);
              e.beginNew(kDay);
-             e.takeWorker(worker(1));
-             e.takeOperation(operation(12));
+             e.takeWorker(shopWorker(1));
+             e.takeOperation(shopOperation(12));
              QVERIFY(e.save(entryFields(12, 5, 3), kDay));
          },
          {"h_tabel U d5:8>11 posting", "smena I"}},
@@ -289,7 +271,7 @@ const QVector<WritePath> &writePaths()
              s.aux.load(kDay);
              AuxiliaryEntry e(s.aux);
              e.beginNew();
-             e.takeWorker(worker(1));
+             e.takeWorker(shopWorker(1));
              e.takeNomenclature({10, QStringLiteral("Кронштейны")});
              QVERIFY(e.save(auxFields(7777, 8), kDay, false));
          },
@@ -928,8 +910,8 @@ private Q_SLOTS:
         Shop shop(*dm);
         ShiftEntry e(shop.journal);
         e.beginNew(kDay);
-        e.takeWorker(worker(1));
-        e.takeOperation(operation(11));
+        e.takeWorker(shopWorker(1));
+        e.takeOperation(shopOperation(11));
         QVERIFY(e.save(entryFields(11, 12, 8), kDay));
         MonthRebuild(*dm).run(3, 2026);
         QCOMPARE(sheetCell(*dm, "w_id=1 and smena=1", 5).toInt(), 8);

@@ -73,15 +73,10 @@ struct NewEntry
     {
         journal.setHiddenMark(QStringLiteral("ta"));
         fields = entry.beginNew(kDay);
-        entry.takeWorker({1, QStringLiteral("Иванов Иван Иванович")});
-        OperationPick op;
-        op.operationId = 11;
-        op.productId = 501;
-        op.text = QStringLiteral("КР-100; Резка; Готовая продукция");
-        op.basePrice = op.price = 10;
-        entry.takeOperation(op);
-        fields.worker = QStringLiteral("Иванов Иван Иванович");
-        fields.operation = op.text;
+        entry.takeWorker(shopWorker(1));
+        entry.takeOperation(shopOperation(11));
+        fields.worker = shopWorker(1).name;
+        fields.operation = shopOperation(11).text;
         fields.quantity = QStringLiteral("12");
         fields.hours = QStringLiteral("8");
     }

@@ -120,12 +120,14 @@ void AuxiliaryRebuild::run(int month, int year)
                         found.value(r, QStringLiteral("i_type")).toInt(),
                         found.value(r, QStringLiteral("i_night")).toInt()});
     }
+    // The locks, the rows rewritten and the commit in one round trip.
+    QVector<Statement> rewrite;
     if (!keys.isEmpty())
-        m_dm.control(lockSql(keys, month, year));
-    m_dm.control(deleteSql(keys, month, year));
+        rewrite << Statement{QStringLiteral("Control"), lockSql(keys, month, year)};
+    rewrite << Statement{QStringLiteral("Control"), deleteSql(keys, month, year)};
     if (!keys.isEmpty())
-        m_dm.hTabelIns(insertSql(keys, month, year));
-    tx.commit();
+        rewrite << Statement{QStringLiteral("H_Tabel_ins"), insertSql(keys, month, year)};
+    tx.commitWith(rewrite);
 }
 
 } // namespace tabel
